@@ -1,0 +1,24 @@
+# Every outside library the engine links, found through pkg-config, gathered in one interface target.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(DEFLATE REQUIRED IMPORTED_TARGET libdeflate)
+pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng16)
+pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
+pkg_check_modules(TIFF REQUIRED IMPORTED_TARGET libtiff-4)
+pkg_check_modules(WEBP REQUIRED IMPORTED_TARGET libwebp)
+pkg_check_modules(LUA REQUIRED IMPORTED_TARGET lua5.1)
+pkg_check_modules(WMF REQUIRED IMPORTED_TARGET libwmf)
+find_library(GIF_LIBRARY gif REQUIRED)
+find_library(STB_LIBRARY stb REQUIRED)
+find_path(STB_INCLUDE_DIR stb_image.h PATH_SUFFIXES stb REQUIRED)
+find_package(Threads REQUIRED)
+
+add_library(tav_deps INTERFACE)
+target_link_libraries(tav_deps INTERFACE
+  PkgConfig::DEFLATE PkgConfig::PNG PkgConfig::JPEG PkgConfig::TIFF PkgConfig::WEBP
+  PkgConfig::LUA PkgConfig::WMF ${GIF_LIBRARY} ${STB_LIBRARY} ${CMAKE_DL_LIBS} Threads::Threads)
+target_include_directories(tav_deps INTERFACE ${STB_INCLUDE_DIR})
+install(TARGETS tav_deps EXPORT tavworkTargets)
+
+# Peers used only by the benchmarks.
+pkg_check_modules(PIXMAN IMPORTED_TARGET pixman-1)
+pkg_check_modules(MYPAINT IMPORTED_TARGET libmypaint)

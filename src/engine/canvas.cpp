@@ -1,0 +1,139 @@
+#include "engine/canvas.h"
+
+#include "brush/brush_state.h"
+#include "brush/paint_layer.h"
+#include "brush/texture.h"
+#include "engine/buffer.h"
+#include "engine/layers.h"
+#include "imaging/ipl_buffers.h"
+#include "mask/mask.h"
+#include "undo/undo.h"
+
+namespace tav::engine {
+
+void* hostWindow = nullptr;
+int32_t canvasWidth = 0;
+int32_t canvasHeight = 0;
+int32_t rowStride = 0;
+int32_t brushAreaSize = 0;
+int32_t brushRowStride = 0;
+int32_t canvasReserved = 0;
+int32_t viewScaleInt = 1;
+float viewScale = 1.0f;
+int32_t viewOffsetX = 0;
+int32_t viewOffsetY = 0;
+uint8_t tracingMode = 0;
+std::atomic<uint8_t> displayChanged{0};
+char startDir[kStartDirBytes] = {};
+char windowsDirText[kWindowsDirBytes] = {};
+
+namespace {
+
+constexpr int32_t ClampSide(int32_t side) noexcept { return side < 0 || side > kMaxCanvasSide ? 100 : side; }
+static_assert(ClampSide(-5) == 100 && ClampSide(20000) == 100 && ClampSide(10000) == 10000 && ClampSide(0) == 0);
+
+void ResetView() noexcept
+{
+    viewScaleInt = 1;
+    viewScale = 1.0f;
+    viewOffsetX = 0;
+    viewOffsetY = 0;
+}
+
+void StoreBrushGeometry(int32_t brushArea, int32_t reserved) noexcept
+{
+    rowStride = canvasWidth * 4;
+    brushAreaSize = brushArea;
+    brushRowStride = brushArea * 4;
+    canvasReserved = reserved;
+}
+
+void AllocateMaskPlane()
+{
+    mask::maskPlane.AllocateOrThrow(CanvasPixels());
+    uint16_t* plane = mask::maskPlane.data;
+    for (size_t i = 0, n = CanvasPixels(); i < n; ++i)
+        plane[i] = 0xFFFF;
+}
+
+int32_t CanvasKilobytes() noexcept
+{
+    return static_cast<int32_t>(static_cast<int64_t>(canvasHeight) * canvasWidth * 10 / 1024);
+}
+
+void RebuildPatternArrays() noexcept
+{
+    brush::BuildPatternArray(brush::gritTestPattern, 255, 1000000);
+    brush::BuildPatternArray(brush::gritValuePattern, 254, 1000000);
+}
+
+} // namespace
+
+void CreateImage(void* window, int32_t width, int32_t height, int32_t brushArea, int32_t reserved)
+{
+    hostWindow = window;
+    canvasWidth = ClampSide(width);
+    canvasHeight = ClampSide(height);
+    StoreBrushGeometry(brushArea, reserved);
+    ResetView();
+    for (Layer& layer : layers) {
+        FreeBytes(layer.pixels);
+        layer.pixels = nullptr;
+    }
+    currentLayer = nullptr;
+    brush::AllocateBrushArea();
+    AllocateMaskPlane();
+    mask::maskActive = 1;
+    tracingMode = 0;
+    traceLayer = &layers[0];
+    undo::AllocateBackBuffers();
+    undo::ClearUndo();
+    undo::currentUndoMemory = CanvasKilobytes();
+    RebuildPatternArrays();
+    // Decision: the working buffers of an earlier canvas are released rather than dropped, so a
+    // CreateImage without DeleteImage does not leak them.
+    imaging::FreeWorkingBuffers();
+}
+
+void NewSize(void* window, int32_t width, int32_t height, int32_t brushArea, int32_t reserved)
+{
+    canvasWidth = ClampSide(width);
+    canvasHeight = ClampSide(height);
+    hostWindow = window;
+    mask::maskPlane.Reset();
+    brush::texturePlane.Reset();
+    undo::FreeBackBuffers();
+    undo::ResetHistoryTable();
+    undo::ClearUndo();
+    undo::currentUndoMemory = 0;
+    brush::FreePaintLayer();
+    brush::FreeBrushArea();
+    imaging::FreeWorkingBuffers();
+    StoreBrushGeometry(brushArea, reserved);
+    ResetView();
+    brush::AllocateBrushArea();
+    AllocateMaskPlane();
+    mask::maskActive = 1;
+    tracingMode = 0;
+    undo::AllocateBackBuffers();
+    undo::ClearUndo();
+    undo::currentUndoMemory = CanvasKilobytes();
+    RebuildPatternArrays();
+}
+
+void DeleteImage()
+{
+    mask::maskPlane.Reset();
+    brush::texturePlane.Reset();
+    undo::FreeBackBuffers();
+    undo::ResetHistoryTable();
+    undo::ClearUndo();
+    undo::currentUndoMemory = 0;
+    brush::FreePaintLayer();
+    brush::FreeBrushArea();
+    for (int32_t slot = 0; slot < kLayerSlots; ++slot)
+        DeleteLayer(slot);
+    imaging::FreeWorkingBuffers();
+}
+
+} // namespace tav::engine

@@ -1,0 +1,56 @@
+// The only code that knows the operating system. A Windows build replaces the .cpp files here.
+#pragma once
+
+#include <cstdint>
+
+namespace tav::platform {
+
+// Hidden notification window stand-in. The window procedure is a plain function of the message
+// code and wParam (Windows message numbers); it sets engine::displayChanged on display, settings
+// and power changes.
+inline constexpr uint32_t kWmDestroy = 0x0002;
+inline constexpr uint32_t kWmClose = 0x0010;
+inline constexpr uint32_t kWmSettingChange = 0x001A; // also WM_WININICHANGE
+inline constexpr uint32_t kWmActivateApp = 0x001C;
+inline constexpr uint32_t kWmPowerBroadcast = 0x0218;
+inline constexpr uint32_t kWmUserChanged = 0x0054;
+inline constexpr uint32_t kWmDisplayChange = 0x007E;
+inline constexpr uintptr_t kPbtApmResumeSuspend = 7;
+
+extern const char* const kWindowClassName;
+extern const char* const kWindowTitle;
+// Returns the procedure's result (0 for handled close/destroy and for the default handling).
+intptr_t HiddenWindowProc(uint32_t message, uintptr_t wParam) noexcept;
+// True once the stand-in window exists (made when the library is loaded, kept for the process).
+bool HiddenWindowExists() noexcept;
+
+// Memory figures in bytes.
+struct MemoryStatus {
+    uint64_t totalPhys = 0, availPhys = 0;
+    uint64_t totalPageFile = 0, availPageFile = 0;
+    uint64_t totalVirtual = 0, availVirtual = 0;
+};
+MemoryStatus GetMemoryStatus() noexcept;
+
+// Window colours (0x00BBGGRR) and metrics (pixels), as the desktop would report them.
+uint32_t GetButtonFaceColor() noexcept;
+uint32_t GetButtonTextColor() noexcept;
+int32_t GetCaptionHeight() noexcept;
+int32_t GetSmallCaptionHeight() noexcept;
+int32_t GetFixedFrameHeight() noexcept;
+
+// 1 when a compositing manager runs on the desktop; 0 without a desktop.
+int32_t IsCompositionEnabled() noexcept;
+
+// The system directory (the counterpart of the Windows directory), NUL-terminated into out.
+void GetSystemDirectoryText(char* out, int32_t bytes) noexcept;
+
+// Window-system calls with no window system here.
+int32_t SetWindowRedraw(void* window, uint8_t flag) noexcept;
+int32_t RedrawWindow(void* window) noexcept;
+
+// Release of pixel blocks handed out by the imaging layer.
+void GlobalFree(void* block) noexcept;
+void* GlobalAlloc(uint64_t bytes) noexcept;
+
+} // namespace tav::platform
