@@ -104,6 +104,12 @@ TAV_API int32_t TAV_GetUndoCount(void);
 
 /* Files, thumbnails, web pictures and the imported image */
 
+/* Spline points */
+TAV_API int32_t TAV_CalcSpline3(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3, int32_t ignored);
+TAV_API int32_t TAV_GetSplinePointCount(void);
+TAV_API int32_t TAV_GetSplinePointX(int32_t index);
+TAV_API int32_t TAV_GetSplinePointY(int32_t index);
+
 #ifdef __cplusplus
 }
 #endif
