@@ -104,6 +104,19 @@ TAV_API int32_t TAV_GetUndoCount(void);
 
 /* Files, thumbnails, web pictures and the imported image */
 
+/* Tablet input */
+TAV_API int32_t TAV_InitTablet(void* window);
+TAV_API int32_t TAV_SetTabletOrigin(void);
+TAV_API void TAV_CloseTablet(void);
+TAV_API void TAV_ResetTabletPressure(void);
+TAV_API int32_t TAV_ReadTabletPackets(void);
+TAV_API int32_t TAV_ReadTabletPressure(int32_t index);
+TAV_API int32_t TAV_ReadRawTabletPressure(int32_t index);
+TAV_API int32_t TAV_IsPacketInvert(int32_t index);
+TAV_API int32_t TAV_PacketStatus(int32_t index);
+TAV_API int32_t TAV_ReadTabletX(int32_t index);
+TAV_API int32_t TAV_ReadTabletY(int32_t index);
+
 /* Spline points */
 TAV_API int32_t TAV_CalcSpline3(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3, int32_t ignored);
 TAV_API int32_t TAV_GetSplinePointCount(void);
