@@ -117,6 +117,11 @@ TAV_API int32_t TAV_PacketStatus(int32_t index);
 TAV_API int32_t TAV_ReadTabletX(int32_t index);
 TAV_API int32_t TAV_ReadTabletY(int32_t index);
 
+/* AVI recording */
+TAV_API int32_t TAV_CreateAVI(const char* path, int32_t frameDuration);
+TAV_API int32_t TAV_WriteAVI(const char* bmpPath);
+TAV_API int32_t TAV_CloseAVI(void);
+
 /* Spline points */
 TAV_API int32_t TAV_CalcSpline3(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3, int32_t ignored);
 TAV_API int32_t TAV_GetSplinePointCount(void);
