@@ -75,8 +75,46 @@ TAV_API void TAV_FindDataExtentsLayer(int32_t slot, int32_t* left, int32_t* top,
 /* Blend buffer */
 
 /* Textures, blobs, pre/post filters */
+TAV_API void TAV_CreateTexture(int32_t slot);
+TAV_API void TAV_DeleteTexture(void);
+TAV_API int32_t TAV_AdjustRGBA32RectByMaskAndTexture(void* image, int32_t x, int32_t y, int32_t width, int32_t height);
+TAV_API void TAV_AdjustRGBA32ByMaskAndTexture(void* image, int32_t width, int32_t height);
+TAV_API void TAV_AdjustRGBA32ForAlphaComp(int32_t flag, void* image);
+TAV_API void TAV_AdjustRGBA32PreFilter(void* image, int32_t width, int32_t height);
+TAV_API void TAV_AdjustRGBA32PostFilter(void* image, int32_t width, int32_t height);
+TAV_API void TAV_AdjustRGBA64PreFilter(void* image, int32_t width, int32_t height);
+TAV_API void TAV_AdjustRGBA64PostFilter(void* image, int32_t width, int32_t height);
+TAV_API void TAV_CreateBlobFromImage(int32_t slot, int32_t mode);
 
 /* Mask */
+TAV_API void TAV_EnableMask(int32_t flag);
+TAV_API void TAV_DisplayMask(int32_t flag);
+TAV_API void TAV_SetMaskOptions(int32_t r1, int32_t g1, int32_t b1, int32_t r2, int32_t g2, int32_t b2, int32_t fullStrength);
+TAV_API void TAV_ClearMask(int32_t r, int32_t g, int32_t b);
+TAV_API void TAV_InvertMask(void);
+TAV_API void TAV_CreateMaskFromImage(void);
+TAV_API void TAV_CreateMaskFromAlpha(void);
+TAV_API void TAV_CreateAlphaFromMask(void);
+TAV_API void TAV_CreateImageFromMask(void);
+TAV_API void TAV_SaveMask(void* rgb24, int32_t pitchBytes);
+TAV_API void TAV_LoadMask(const void* rgb24, int32_t pitchBytes, int32_t width, int32_t height);
+TAV_API void TAV_GetMaskData16(void* destination);
+TAV_API void TAV_SetMaskData16(const void* source);
+TAV_API int32_t TAV_GetMask64(int32_t x, int32_t y);
+TAV_API int32_t TAV_GetMaskLineRLE(void* destination, int32_t row);
+TAV_API void TAV_PutMaskLineRLE(const void* runs, int32_t row);
+TAV_API void TAV_CreateMaskFromRGBAImageColor(const void* rgba32, int32_t r, int32_t g, int32_t b, int32_t k);
+TAV_API void TAV_CreateMaskFromRGB24ImageColor(const void* rgb24, int32_t r, int32_t g, int32_t b, int32_t k);
+TAV_API void TAV_CreateMaskFromRGBAImageColorRange(const void* rgba32, int32_t r, int32_t g, int32_t b, int32_t t, int32_t k);
+TAV_API void TAV_CreateMaskFromRGBAImageAlphaRange(const void* rgba32, int32_t a, int32_t t, int32_t k);
+TAV_API void TAV_CreateMaskFromRGBAImageLuminanceRange(const void* rgba32, int32_t r, int32_t g, int32_t b, int32_t t, int32_t k);
+TAV_API void TAV_CreateMaskFromRGBAImageHueRange(const void* rgba32, int32_t r, int32_t g, int32_t b, int32_t t, int32_t k);
+TAV_API void TAV_CreateMaskFromRGBAImageHSLRange(const void* rgba32, int32_t r, int32_t g, int32_t b, double hueTol, double satTol, double lumTol, int32_t k);
+TAV_API void TAV_CreateMaskFromFloodMask(const void* floodMap, int32_t k);
+TAV_API void TAV_CreateMaskFromDiff_RGBA32(const void* a, const void* b, int32_t value);
+TAV_API void TAV_ApplyMaskToAlphaRect_RGBA32(void* rgba32, int32_t pitchBytes, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+TAV_API void TAV_ApplyMaskToAlpha_RGBA32(void* rgba32);
+TAV_API void TAV_ReplaceFromRGBAImageAlphaRange(void* rgba32, int32_t a, int32_t t, int32_t r, int32_t g, int32_t b, int32_t alpha);
 
 /* Undo */
 TAV_API int32_t TAV_SetUndoLevels(int32_t levels);
