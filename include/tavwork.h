@@ -61,6 +61,12 @@ TAV_API void TAV_FindDataExtentsLayer(int32_t slot, int32_t* left, int32_t* top,
 /* Pixel loads, reads, fills, conversions and run-length lines */
 
 /* Merges */
+TAV_API void TAV_MergeLayer(int32_t sourceSlot, int32_t destinationSlot);
+TAV_API void TAV_MergeLayerIntoRect(int32_t sourceSlot, void* destination, int32_t x, int32_t y, int32_t width, int32_t height);
+TAV_API void TAV_MergeLayerInto(int32_t sourceSlot, void* destination);
+TAV_API void TAV_MergeRect(void* destination, int32_t x, int32_t y, int32_t width, int32_t height);
+TAV_API void TAV_Merge(void* destination);
+TAV_API void TAV_LoadRGBA32Layer_BAD(void* image, int32_t ignored, int32_t slot, int32_t width, int32_t height, int32_t adjust);
 
 /* Display */
 
@@ -71,6 +77,18 @@ TAV_API void TAV_FindDataExtentsLayer(int32_t slot, int32_t* left, int32_t* top,
 /* Dabs */
 
 /* Paint layer and alpha utilities */
+TAV_API void TAV_CreatePaintLayer(int32_t opacityPercent, const char* modeName);
+TAV_API void TAV_ClearPaintLayer(void);
+TAV_API void TAV_ClearPaintLayer_old(void);
+TAV_API void TAV_MergePaintLayer(int32_t slot);
+TAV_API void TAV_DeletePaintLayer(void);
+TAV_API void TAV_SetAlphaLayerOpacity(int32_t percent);
+TAV_API void TAV_BlurPaintLayerAlpha(void);
+TAV_API void TAV_SetLayerAlpha(int32_t slot, int32_t value);
+TAV_API void TAV_NormalizeLayerAlpha(int32_t slot);
+TAV_API void TAV_InvertAlpha(int32_t slot);
+TAV_API void TAV_InvertAlpha_RGBA32(void* buffer);
+TAV_API void TAV_SetAlphaFromRGBAImageColor(void* buffer, int32_t r, int32_t g, int32_t b);
 
 /* Blend buffer */
 
