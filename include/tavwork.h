@@ -178,6 +178,15 @@ TAV_API int32_t TAV_CreateAVI(const char* path, int32_t frameDuration);
 TAV_API int32_t TAV_WriteAVI(const char* bmpPath);
 TAV_API int32_t TAV_CloseAVI(void);
 
+/* PDF export and scanner */
+TAV_API int32_t TAV_I2PDF_Reset(void);
+TAV_API int32_t TAV_I2PDF_AddImage(const char* path);
+TAV_API int32_t TAV_I2PDF_MakePDF(const char* path);
+TAV_API int32_t TAV_I2PDF_MakePDFSlideshow(const char* path);
+TAV_API int32_t TAV_IsTwain(void);
+TAV_API int32_t TAV_TwainSelectSource(void);
+TAV_API int32_t TAV_TwainAcquire(void);
+
 /* Spline points */
 TAV_API int32_t TAV_CalcSpline3(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3, int32_t ignored);
 TAV_API int32_t TAV_GetSplinePointCount(void);
