@@ -126,8 +126,41 @@ TAV_API void TAV_LoadRGBA32Layer_BAD(void* image, int32_t ignored, int32_t slot,
 /* Display */
 
 /* Tool settings */
+TAV_API void TAV_SetRandomSeed(int32_t seed);
+TAV_API void TAV_SetColor(int32_t r, int32_t g, int32_t b);
+TAV_API void TAV_SetColor16(int32_t r, int32_t g, int32_t b);
+TAV_API void TAV_SetColorBanks(int32_t r0, int32_t g0, int32_t b0, int32_t r1, int32_t g1, int32_t b1, int32_t r2, int32_t g2, int32_t b2, int32_t r3, int32_t g3, int32_t b3);
+TAV_API void TAV_SetShapeBlur(int32_t blur);
+TAV_API void TAV_SetBlendStrength(int32_t strength);
+TAV_API void TAV_SetBlendPrimaryColorStrength(int32_t strength);
+TAV_API void TAV_SetBlendRemix(int32_t flag);
+TAV_API void TAV_SetDensity(int32_t density);
+TAV_API void TAV_SetAlpha(int32_t percent);
+TAV_API void TAV_SetColorVary(int32_t vary);
+TAV_API void TAV_SetAlphaLocked(int32_t flag);
+TAV_API void TAV_SetColorLocked(int32_t flag);
+TAV_API void TAV_SetBlobLocked(int32_t flag);
+TAV_API void TAV_SetAlphaLevel(int32_t level);
+TAV_API void TAV_SetImageBrushMode(int32_t flag);
+TAV_API void TAV_SetSolidBrushMode(int32_t flag);
+TAV_API void TAV_SetRotateBrushMode(int32_t mode, int32_t degrees);
+TAV_API void TAV_SetMixMode(int32_t mode, int32_t amount);
+TAV_API void TAV_DecDrawingLength(void);
+TAV_API void TAV_TempDisableBlend(void);
+TAV_API void TAV_SetMaskMakerOn(void);
+TAV_API void TAV_SetEraseModeOn(void);
+TAV_API void TAV_SetSize(int32_t size);
+TAV_API void TAV_SetScaleSize(int32_t count);
+TAV_API void TAV_SetPixColorVary(int32_t vary);
+TAV_API void TAV_SetPixLumVary(int32_t vary);
+TAV_API void TAV_SetTool(float shapeIntensity, int32_t gritCellSize, int32_t gritCellThreshold, int32_t gritPixelThreshold, int32_t softness, int32_t colorVary, int32_t gritLength, int32_t blendStrength, int32_t blendPrimaryColorStrength, int32_t blendRemix, int32_t toolByte11, int32_t invertShape, int32_t toolByte13, const char* gritSource, const char* shapeName, int32_t shapeRotation);
+TAV_API void TAV_SetColorAlpha(int32_t r, int32_t g, int32_t b);
+TAV_API void TAV_SetColorAlphaRGBABuf(void* buffer, int32_t width, int32_t height, int32_t r, int32_t g, int32_t b);
+TAV_API void TAV_SetColorRGBABuf(void* buffer, int32_t width, int32_t height, int32_t r, int32_t g, int32_t b);
 
 /* Brush shapes */
+TAV_API void TAV_SetBrushShape(const char* name, int32_t param);
+TAV_API void TAV_SetBrushShape_ORIGINAL(const char* name, int32_t param);
 
 /* Dabs */
 
