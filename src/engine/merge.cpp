@@ -17,6 +17,7 @@
 
 #include "brush/paint_layer.h"
 #include "brush/texture.h"
+#include "compose/blend.h"
 #include "engine/buffer.h"
 #include "engine/canvas.h"
 #include "engine/pixels.h"
@@ -24,45 +25,6 @@
 namespace tav::engine {
 
 namespace {
-
-// ---------------------------------------------------------------------------------------------
-// Bridge to the per-mode arithmetic shared with the display.
-// ---------------------------------------------------------------------------------------------
-
-// Alpha-mode pre-step (modes 21 .. 41, sameMode clear): may change the colour and the weight w;
-// returns the mode the pixel is then combined as.
-inline int32_t AlphaPreStep(int32_t mode, uint32_t&, uint32_t&, uint32_t&, uint32_t&) noexcept
-{
-    return mode;
-}
-
-// Floating combine of one pixel: colour S (colour / 65280) with alpha Sa over D with Da, both in 0..1
-// scale; out receives the new colour (not premultiplied, limited to 0..1) and the new alpha.
-inline void CombineFloat(int32_t, const float*, float, const float* d, float da, float* out) noexcept
-{
-    out[0] = d[0];
-    out[1] = d[1];
-    out[2] = d[2];
-    out[3] = da;
-}
-
-// ---------------------------------------------------------------------------------------------
-
-// Floating result back to 16 bits: colour = trunc(c x 65280), alpha = trunc(a x 65535), every value
-// already limited to 0..1. A NaN (a formula dividing by zero) counts as 0.
-inline uint16_t ColourTo16(float c) noexcept
-{
-    return c > 0.0f ? static_cast<uint16_t>(c * 65280.0f) : 0;
-}
-inline uint16_t AlphaTo16(float a) noexcept
-{
-    return a > 0.0f ? static_cast<uint16_t>(a * 65535.0f) : 0;
-}
-
-constexpr bool IsTextureMode(int32_t mode) noexcept
-{
-    return mode == kTexturize || mode == kTexturize2 || mode == kTexturize3;
-}
 
 // Layer Mask scaling: A x (grey of the mask pixel) / 65536, grey = (red + green + blue) / 3.
 constexpr uint32_t MaskedAlpha(uint32_t a, uint32_t r, uint32_t g, uint32_t b) noexcept
@@ -81,7 +43,7 @@ static_assert((0xFF00u * OpacityFactor(128)) >> 8 == 0xFF00u * 129u / 256u && Op
 // Same-mode rules, replacing the pre-step when both layers share an alpha mode. Sets copy when the
 // destination is to be treated as transparent for this pixel; may change w and the combine mode.
 template <int32_t Mode>
-inline void SameModeStep(uint32_t& r, uint32_t& g, uint32_t& b, uint32_t& w, int32_t& combine, bool& copy) noexcept
+inline void SameModeStep(uint32_t c[3], uint32_t& w, int32_t& combine, bool& copy, uint32_t ao) noexcept
 {
     switch (Mode) {
     case kAlphaSmoothLum: case kAlphaSmoothLum2: case kAlphaSmoothLum3:
@@ -108,13 +70,20 @@ inline void SameModeStep(uint32_t& r, uint32_t& g, uint32_t& b, uint32_t& w, int
         w = 0;
         break;
     case kLuminanceAlpha: case kLuminanceAlphaInvert:
-        combine = AlphaPreStep(Mode, r, g, b, w);
+        compose::AlphaModePreStep(combine, c, w, ao);
         break;
     default: // 21 .. 31 and 37
         if (w > 0)
             copy = true;
         break;
     }
+}
+
+inline void WriteColour(uint16_t* d, const uint32_t c[3]) noexcept
+{
+    d[0] = static_cast<uint16_t>(c[0]);
+    d[1] = static_cast<uint16_t>(c[1]);
+    d[2] = static_cast<uint16_t>(c[2]);
 }
 
 struct KernelArgs {
@@ -126,6 +95,7 @@ struct KernelArgs {
     int32_t width;
     int32_t height;
     uint32_t opacityFactor;
+    uint32_t alphaLayerOpacity;
     bool sameMode;
 };
 
@@ -139,36 +109,32 @@ void MergeRows(const KernelArgs& k) noexcept
         uint16_t* d = k.destination + k.destStride * y;
         for (int32_t x = 0; x < k.width; ++x, s += 4, d += 4) {
             uint32_t a = s[3];
+            // A transparent source in a colour or texture mode leaves the destination as it is.
+            if (Mode <= kUnassigned20 && a == 0)
+                continue;
             if constexpr (Masked) {
                 const uint16_t* mp = m + 4 * static_cast<ptrdiff_t>(x);
-                if (Mode <= kUnassigned20 && a == 0)
-                    continue;
                 if (mp[3] != 0)
                     a = MaskedAlpha(a, mp[0], mp[1], mp[2]);
-            } else {
-                if (Mode <= kUnassigned20 && a == 0)
-                    continue;
             }
             uint32_t w = (a * k.opacityFactor) >> 8;
-            uint32_t r = s[0], g = s[1], b = s[2];
+            uint32_t c[3] = {s[0], s[1], s[2]};
             int32_t combine = Mode;
             bool copy = false;
-            if constexpr (Mode >= kAlphaNormal) {
+            if constexpr (compose::IsAlphaMode(Mode)) {
                 if (k.sameMode)
-                    SameModeStep<Mode>(r, g, b, w, combine, copy);
+                    SameModeStep<Mode>(c, w, combine, copy, k.alphaLayerOpacity);
                 else
-                    combine = AlphaPreStep(Mode, r, g, b, w);
+                    compose::AlphaModePreStep(combine, c, w, k.alphaLayerOpacity);
             }
             const uint32_t da = d[3];
             if (da == 0 || copy) {
-                if (IsTextureMode(combine)) {
+                if (compose::IsTextureMode(combine)) {
                     d[0] = d[1] = d[2] = 0;
                     if constexpr (!LockAlpha)
                         d[3] = 0;
                 } else {
-                    d[0] = static_cast<uint16_t>(r);
-                    d[1] = static_cast<uint16_t>(g);
-                    d[2] = static_cast<uint16_t>(b);
+                    WriteColour(d, c);
                     if constexpr (!LockAlpha)
                         d[3] = static_cast<uint16_t>(w);
                 }
@@ -178,10 +144,8 @@ void MergeRows(const KernelArgs& k) noexcept
                 continue;
             if constexpr (Mode == kNormal) {
                 // Opaque Normal: the source colour with its own weight (not forced to 0xFFFF).
-                if (w >= 0xFF00) {
-                    d[0] = static_cast<uint16_t>(r);
-                    d[1] = static_cast<uint16_t>(g);
-                    d[2] = static_cast<uint16_t>(b);
+                if (w >= compose::kOpaque) {
+                    WriteColour(d, c);
                     if constexpr (!LockAlpha)
                         d[3] = static_cast<uint16_t>(w);
                     continue;
@@ -190,23 +154,20 @@ void MergeRows(const KernelArgs& k) noexcept
             // Texturize3 only feeds the texture plane: over a backdrop it changes nothing here.
             if (combine == kTexturize3)
                 continue;
-            const float sc[3] = {static_cast<float>(r) / 65280.0f, static_cast<float>(g) / 65280.0f,
-                                 static_cast<float>(b) / 65280.0f};
-            const float dc[3] = {static_cast<float>(d[0]) / 65280.0f, static_cast<float>(d[1]) / 65280.0f,
-                                 static_cast<float>(d[2]) / 65280.0f};
-            const float sa = static_cast<float>(w) / 65535.0f;
-            const float dalpha = static_cast<float>(da) / 65535.0f;
-            float out[4];
-            // Most modes keep their own number here, so the constant call is the one inlined.
+            // The display's formula over the stored destination, rounded back to 16 bits at once.
+            compose::FloatPixel back{{compose::FromColour16(d[0]), compose::FromColour16(d[1]),
+                                      compose::FromColour16(d[2])},
+                                     compose::FromAlpha16(da)};
+            // Most modes keep their own number here, so the constant form is the one inlined.
             if (combine == Mode)
-                CombineFloat(Mode, sc, sa, dc, dalpha, out);
+                compose::BlendFloatMode<Mode>(c, w, back);
             else
-                CombineFloat(combine, sc, sa, dc, dalpha, out);
-            d[0] = ColourTo16(out[0]);
-            d[1] = ColourTo16(out[1]);
-            d[2] = ColourTo16(out[2]);
+                compose::BlendFloat(combine, c, w, back);
+            d[0] = static_cast<uint16_t>(compose::ToColour16(back.c[0]));
+            d[1] = static_cast<uint16_t>(compose::ToColour16(back.c[1]));
+            d[2] = static_cast<uint16_t>(compose::ToColour16(back.c[2]));
             if constexpr (!LockAlpha)
-                d[3] = AlphaTo16(out[3]);
+                d[3] = static_cast<uint16_t>(compose::ToAlpha16(back.a));
         }
     }
 }
@@ -264,9 +225,8 @@ void MergeKernel(const uint16_t* source, int32_t sourceX, int32_t sourceY, int32
 {
     if (!source || !destination || width <= 0 || height <= 0)
         return;
-    // Decision: a mode number outside 0 .. 41 merges as Normal, as an unknown mode name does.
-    if (mode < 0 || mode >= kModeCount)
-        mode = kNormal;
+    // A mode number outside 0 .. 41 merges as Normal, as an unknown mode name does.
+    mode = compose::NormaliseMode(mode);
     const bool masked = maskMode == kLayerMask && maskLayer;
     const ptrdiff_t sourceOffset = static_cast<ptrdiff_t>(sourceStride) * sourceY + 4 * static_cast<ptrdiff_t>(sourceX);
     KernelArgs k;
@@ -278,6 +238,7 @@ void MergeKernel(const uint16_t* source, int32_t sourceX, int32_t sourceY, int32
     k.width = width;
     k.height = height;
     k.opacityFactor = OpacityFactor(opacity);
+    k.alphaLayerOpacity = brush::alphaLayerOpacity;
     k.sameMode = sameMode != 0;
     kRowsTable[static_cast<size_t>(mode)][(lockAlpha ? 2 : 0) + (masked ? 1 : 0)](k);
 }
