@@ -248,6 +248,14 @@ TAV_API int32_t TAV_GetUndoCount(void);
 
 /* Files, thumbnails, web pictures and the imported image */
 
+/* Geometry */
+TAV_API void TAV_IPLResize(int32_t newWidth, int32_t newHeight, const char* filterName);
+TAV_API void TAV_IPLSeamCarvingRGBA(int32_t newWidth, int32_t newHeight, int32_t ignored);
+TAV_API void TAV_IPLResizePage(int32_t newWidth, int32_t newHeight, const char* anchor);
+TAV_API void TAV_IPLCrop(int32_t left, int32_t top, int32_t right, int32_t bottom);
+TAV_API void TAV_IPLRotateLeft(void);
+TAV_API void TAV_IPLRotateRight(void);
+
 /* Tablet input */
 TAV_API int32_t TAV_InitTablet(void* window);
 TAV_API int32_t TAV_SetTabletOrigin(void);
