@@ -333,6 +333,13 @@ TEST_F(MergeTest, LoadRGBA32LayerBadPastesIntoTheSlotWithItsAlphaLock)
     TAV_LoadRGBA32Layer_BAD(image.data(), 0, 3, 8, 8, 1);
     TAV_LoadRGBA32Layer_BAD(image.data(), 0, 77, kCanvasWidth, kCanvasHeight, 1);
     EXPECT_TRUE(std::equal(before.begin(), before.end(), dest));
+
+    // Into the current layer: cleared first, so where the image is transparent the layer is empty.
+    TAV_SetLayerOptions(3, 1, 0, 100, "Normal");
+    TAV_SetLayer(3);
+    TAV_LoadRGBA32Layer_BAD(image.data(), 0, 3, kCanvasWidth, kCanvasHeight, 0);
+    EXPECT_EQ(Get(dest, 0, 0), (Pixel{0x7700, 0x3400, 0x5600, 0xFF00}));
+    EXPECT_EQ(Get(dest, 1, 0), (Pixel{0, 0, 0, 0}));
 }
 
 TEST_F(MergeTest, BadInputTouchesNothingOutsideItsBuffers)
