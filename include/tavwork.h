@@ -59,8 +59,69 @@ TAV_API void TAV_CopyLayerData(int32_t fromSlot, int32_t toSlot);
 TAV_API void TAV_FindDataExtentsLayer(int32_t slot, int32_t* left, int32_t* top, int32_t* right, int32_t* bottom);
 
 /* Pixel loads, reads, fills, conversions and run-length lines */
+TAV_API void TAV_RGBA64RectToRGBA32(const void* source, int32_t x, int32_t y, int32_t width, int32_t height, int32_t sourcePitchPixels, int32_t ignored, void* destination);
+TAV_API void TAV_RGBA64RectToRGBA24(const void* source, int32_t x, int32_t y, int32_t width, int32_t height, int32_t sourcePitchPixels, int32_t ignored, void* destination);
+TAV_API void TAV_GetRGBA32FromRGBA64Rect(void* destination, int32_t destinationPitch, const void* source, int32_t sourcePitch, int32_t x, int32_t y, int32_t width, int32_t height);
+TAV_API void TAV_GetRGB24FromRGBA64Rect(void* destination, int32_t destinationPitch, const void* source, int32_t sourcePitch, int32_t x, int32_t y, int32_t width, int32_t height);
+TAV_API void TAV_GetRGBA32FromRGBA64(void* destination, int32_t destinationPitch, int32_t width, int32_t height, const void* source, int32_t sourcePitch);
+TAV_API void TAV_GetRGB24FromRGBA64(void* destination, int32_t destinationPitch, const void* source, int32_t sourcePitch);
+TAV_API void TAV_RGBAlphaToRGB(void* destination, int32_t width, int32_t height, const void* source);
+TAV_API void TAV_RGBToRGBAlpha(void* destination, int32_t width, int32_t height, const void* source);
+TAV_API void TAV_RGBToRGBA(void* destination, int32_t width, int32_t height, const void* source);
+TAV_API void TAV_RGBAToRGB(void* destination, int32_t width, int32_t height, const void* source);
+TAV_API void TAV_SetPixelRGB24(void* buffer, int32_t pitch, int32_t x, int32_t y, int32_t red16, int32_t green16, int32_t blue16);
+TAV_API void TAV_ClearRGBA64(void* buffer, int32_t pitch, int32_t r, int32_t g, int32_t b, int32_t a);
+TAV_API void TAV_ClearRGBA32(void* buffer, int32_t pitch, int32_t r, int32_t g, int32_t b, int32_t a);
+TAV_API void TAV_ClearRGBA32Buf(void* buffer, int32_t width, int32_t height, int32_t r, int32_t g, int32_t b, int32_t a);
+TAV_API int32_t TAV_RLECompressRGBA64ToRGBA32(const void* source, void* destination, int32_t pixelCount);
+TAV_API void TAV_RLEUncompressRGBA32ToRGBA64(const void* source, void* destination, int32_t pixelCount);
+TAV_API int32_t TAV_RLECompressG16ToG8(const void* source, void* destination, int32_t valueCount);
+TAV_API void TAV_RLEUncompressG8ToG16(const void* source, void* destination, int32_t valueCount);
+TAV_API void TAV_GetRGBA64LayerRect(void* destination, int32_t pitch, int32_t slot, int32_t x, int32_t y, int32_t width, int32_t height);
+TAV_API void TAV_GetRGBA64Layer(void* destination, int32_t pitch, int32_t slot);
+TAV_API int32_t TAV_GetRGBA32Layer(void* destination, int32_t pitch, int32_t slot);
+TAV_API int32_t TAV_GetRGBA32(void* destination, int32_t pitch);
+TAV_API void TAV_GetRGB24Layer(void* destination, int32_t pitch, int32_t slot);
+TAV_API void TAV_GetRGB24(void* destination, int32_t pitch);
+TAV_API void TAV_GetRGB24FromAlpha(void* destination, int32_t pitch);
+TAV_API int32_t TAV_GetRGBA32LayerLineRLE(void* destination, int32_t slot, int32_t row);
+TAV_API int32_t TAV_GetRGBA32LayerCompressed(void* output, int32_t ignored, int32_t argA, int32_t slot, int32_t argB);
+TAV_API void TAV_SetRGBA64Layer(const void* source, int32_t pitch, int32_t slot);
+TAV_API void TAV_PutRGBA32LayerLineRLE(const void* source, int32_t slot, int32_t row);
+TAV_API void TAV_LoadRGBA32Layer(const void* source, int32_t pitch, int32_t slot, int32_t x, int32_t y, int32_t width, int32_t height, int32_t withSelection);
+TAV_API void TAV_LoadRGBA32(const void* source, int32_t pitch, int32_t withSelection);
+TAV_API void TAV_LoadRGBA32Into(const void* source, int32_t pitch, int32_t slot, int32_t x, int32_t y, int32_t width, int32_t height);
+TAV_API void TAV_LoadRGBA32LayerCompressed(const void* input, int32_t ignored, int32_t argA, int32_t slot);
+TAV_API void TAV_LoadRGB24(const void* source, int32_t pitch, int32_t withSelection);
+TAV_API void TAV_LoadRGB24ToAlpha(const void* source, int32_t pitch, int32_t withSelection);
+TAV_API void TAV_Load(const void* source, int32_t pitch, int32_t width, int32_t height);
+TAV_API void TAV_Clear(int32_t r, int32_t g, int32_t b, int32_t a);
+TAV_API void TAV_ClearMasked(int32_t r, int32_t g, int32_t b, int32_t a);
+TAV_API void TAV_ClearMaskedAlpha(int32_t r, int32_t g, int32_t b, int32_t a);
+TAV_API int32_t TAV_GetRed64(int32_t x, int32_t y);
+TAV_API int32_t TAV_GetGreen64(int32_t x, int32_t y);
+TAV_API int32_t TAV_GetBlue64(int32_t x, int32_t y);
+TAV_API int32_t TAV_GetAlpha64(int32_t x, int32_t y);
+TAV_API int32_t TAV_GetRGBAAt(int32_t x, int32_t y, const void* buffer);
+TAV_API int32_t TAV_GetColorAt(int32_t x, int32_t y, const void* buffer);
+TAV_API int32_t TAV_GetRGBAAtSurface(int32_t x, int32_t y);
+TAV_API int32_t TAV_GetColorAtSurface(int32_t x, int32_t y);
+TAV_API int32_t TAV_GetRGBAAtUnderLayer(int32_t x, int32_t y);
+TAV_API int32_t TAV_GetColorAtUnderLayer(int32_t x, int32_t y);
+TAV_API int32_t TAV_GetRGBAAtLayer(int32_t x, int32_t y, int32_t slot);
+TAV_API int32_t TAV_GetColorAtLayer(int32_t x, int32_t y, int32_t slot);
+TAV_API int32_t TAV_GetRGBAAtTrace(int32_t x, int32_t y);
+TAV_API int32_t TAV_GetColorAtTrace(int32_t x, int32_t y);
+TAV_API int32_t TAV_GetColorAtHistory(int32_t x, int32_t y);
+TAV_API int32_t TAV_GetColorAtMerged(int32_t x, int32_t y);
 
 /* Merges */
+TAV_API void TAV_MergeLayer(int32_t sourceSlot, int32_t destinationSlot);
+TAV_API void TAV_MergeLayerIntoRect(int32_t sourceSlot, void* destination, int32_t x, int32_t y, int32_t width, int32_t height);
+TAV_API void TAV_MergeLayerInto(int32_t sourceSlot, void* destination);
+TAV_API void TAV_MergeRect(void* destination, int32_t x, int32_t y, int32_t width, int32_t height);
+TAV_API void TAV_Merge(void* destination);
+TAV_API void TAV_LoadRGBA32Layer_BAD(void* image, int32_t ignored, int32_t slot, int32_t width, int32_t height, int32_t adjust);
 
 /* Display */
 
@@ -104,12 +165,62 @@ TAV_API void TAV_SetBrushShape_ORIGINAL(const char* name, int32_t param);
 /* Dabs */
 
 /* Paint layer and alpha utilities */
+TAV_API void TAV_CreatePaintLayer(int32_t opacityPercent, const char* modeName);
+TAV_API void TAV_ClearPaintLayer(void);
+TAV_API void TAV_ClearPaintLayer_old(void);
+TAV_API void TAV_MergePaintLayer(int32_t slot);
+TAV_API void TAV_DeletePaintLayer(void);
+TAV_API void TAV_SetAlphaLayerOpacity(int32_t percent);
+TAV_API void TAV_BlurPaintLayerAlpha(void);
+TAV_API void TAV_SetLayerAlpha(int32_t slot, int32_t value);
+TAV_API void TAV_NormalizeLayerAlpha(int32_t slot);
+TAV_API void TAV_InvertAlpha(int32_t slot);
+TAV_API void TAV_InvertAlpha_RGBA32(void* buffer);
+TAV_API void TAV_SetAlphaFromRGBAImageColor(void* buffer, int32_t r, int32_t g, int32_t b);
 
 /* Blend buffer */
 
 /* Textures, blobs, pre/post filters */
+TAV_API void TAV_CreateTexture(int32_t slot);
+TAV_API void TAV_DeleteTexture(void);
+TAV_API int32_t TAV_AdjustRGBA32RectByMaskAndTexture(void* image, int32_t x, int32_t y, int32_t width, int32_t height);
+TAV_API void TAV_AdjustRGBA32ByMaskAndTexture(void* image, int32_t width, int32_t height);
+TAV_API void TAV_AdjustRGBA32ForAlphaComp(int32_t flag, void* image);
+TAV_API void TAV_AdjustRGBA32PreFilter(void* image, int32_t width, int32_t height);
+TAV_API void TAV_AdjustRGBA32PostFilter(void* image, int32_t width, int32_t height);
+TAV_API void TAV_AdjustRGBA64PreFilter(void* image, int32_t width, int32_t height);
+TAV_API void TAV_AdjustRGBA64PostFilter(void* image, int32_t width, int32_t height);
+TAV_API void TAV_CreateBlobFromImage(int32_t slot, int32_t mode);
 
 /* Mask */
+TAV_API void TAV_EnableMask(int32_t flag);
+TAV_API void TAV_DisplayMask(int32_t flag);
+TAV_API void TAV_SetMaskOptions(int32_t r1, int32_t g1, int32_t b1, int32_t r2, int32_t g2, int32_t b2, int32_t fullStrength);
+TAV_API void TAV_ClearMask(int32_t r, int32_t g, int32_t b);
+TAV_API void TAV_InvertMask(void);
+TAV_API void TAV_CreateMaskFromImage(void);
+TAV_API void TAV_CreateMaskFromAlpha(void);
+TAV_API void TAV_CreateAlphaFromMask(void);
+TAV_API void TAV_CreateImageFromMask(void);
+TAV_API void TAV_SaveMask(void* rgb24, int32_t pitchBytes);
+TAV_API void TAV_LoadMask(const void* rgb24, int32_t pitchBytes, int32_t width, int32_t height);
+TAV_API void TAV_GetMaskData16(void* destination);
+TAV_API void TAV_SetMaskData16(const void* source);
+TAV_API int32_t TAV_GetMask64(int32_t x, int32_t y);
+TAV_API int32_t TAV_GetMaskLineRLE(void* destination, int32_t row);
+TAV_API void TAV_PutMaskLineRLE(const void* runs, int32_t row);
+TAV_API void TAV_CreateMaskFromRGBAImageColor(const void* rgba32, int32_t r, int32_t g, int32_t b, int32_t k);
+TAV_API void TAV_CreateMaskFromRGB24ImageColor(const void* rgb24, int32_t r, int32_t g, int32_t b, int32_t k);
+TAV_API void TAV_CreateMaskFromRGBAImageColorRange(const void* rgba32, int32_t r, int32_t g, int32_t b, int32_t t, int32_t k);
+TAV_API void TAV_CreateMaskFromRGBAImageAlphaRange(const void* rgba32, int32_t a, int32_t t, int32_t k);
+TAV_API void TAV_CreateMaskFromRGBAImageLuminanceRange(const void* rgba32, int32_t r, int32_t g, int32_t b, int32_t t, int32_t k);
+TAV_API void TAV_CreateMaskFromRGBAImageHueRange(const void* rgba32, int32_t r, int32_t g, int32_t b, int32_t t, int32_t k);
+TAV_API void TAV_CreateMaskFromRGBAImageHSLRange(const void* rgba32, int32_t r, int32_t g, int32_t b, double hueTol, double satTol, double lumTol, int32_t k);
+TAV_API void TAV_CreateMaskFromFloodMask(const void* floodMap, int32_t k);
+TAV_API void TAV_CreateMaskFromDiff_RGBA32(const void* a, const void* b, int32_t value);
+TAV_API void TAV_ApplyMaskToAlphaRect_RGBA32(void* rgba32, int32_t pitchBytes, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+TAV_API void TAV_ApplyMaskToAlpha_RGBA32(void* rgba32);
+TAV_API void TAV_ReplaceFromRGBAImageAlphaRange(void* rgba32, int32_t a, int32_t t, int32_t r, int32_t g, int32_t b, int32_t alpha);
 
 /* Undo */
 TAV_API int32_t TAV_SetUndoLevels(int32_t levels);
@@ -136,6 +247,39 @@ TAV_API int32_t TAV_GetUndoCount(void);
 /* Drawing and adjustment */
 
 /* Files, thumbnails, web pictures and the imported image */
+
+/* Tablet input */
+TAV_API int32_t TAV_InitTablet(void* window);
+TAV_API int32_t TAV_SetTabletOrigin(void);
+TAV_API void TAV_CloseTablet(void);
+TAV_API void TAV_ResetTabletPressure(void);
+TAV_API int32_t TAV_ReadTabletPackets(void);
+TAV_API int32_t TAV_ReadTabletPressure(int32_t index);
+TAV_API int32_t TAV_ReadRawTabletPressure(int32_t index);
+TAV_API int32_t TAV_IsPacketInvert(int32_t index);
+TAV_API int32_t TAV_PacketStatus(int32_t index);
+TAV_API int32_t TAV_ReadTabletX(int32_t index);
+TAV_API int32_t TAV_ReadTabletY(int32_t index);
+
+/* AVI recording */
+TAV_API int32_t TAV_CreateAVI(const char* path, int32_t frameDuration);
+TAV_API int32_t TAV_WriteAVI(const char* bmpPath);
+TAV_API int32_t TAV_CloseAVI(void);
+
+/* PDF export and scanner */
+TAV_API int32_t TAV_I2PDF_Reset(void);
+TAV_API int32_t TAV_I2PDF_AddImage(const char* path);
+TAV_API int32_t TAV_I2PDF_MakePDF(const char* path);
+TAV_API int32_t TAV_I2PDF_MakePDFSlideshow(const char* path);
+TAV_API int32_t TAV_IsTwain(void);
+TAV_API int32_t TAV_TwainSelectSource(void);
+TAV_API int32_t TAV_TwainAcquire(void);
+
+/* Spline points */
+TAV_API int32_t TAV_CalcSpline3(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3, int32_t ignored);
+TAV_API int32_t TAV_GetSplinePointCount(void);
+TAV_API int32_t TAV_GetSplinePointX(int32_t index);
+TAV_API int32_t TAV_GetSplinePointY(int32_t index);
 
 #ifdef __cplusplus
 }
