@@ -163,6 +163,8 @@ TAV_API void TAV_SetBrushShape(const char* name, int32_t param);
 TAV_API void TAV_SetBrushShape_ORIGINAL(const char* name, int32_t param);
 
 /* Dabs */
+TAV_API void TAV_DrawDabGrit(int32_t x, int32_t y, int32_t r, int32_t g, int32_t b);
+TAV_API void TAV_DrawDabGritMask(int32_t x, int32_t y);
 
 /* Paint layer and alpha utilities */
 TAV_API void TAV_CreatePaintLayer(int32_t opacityPercent, const char* modeName);
@@ -179,6 +181,23 @@ TAV_API void TAV_InvertAlpha_RGBA32(void* buffer);
 TAV_API void TAV_SetAlphaFromRGBAImageColor(void* buffer, int32_t r, int32_t g, int32_t b);
 
 /* Blend buffer */
+TAV_API void TAV_DoCopyBlendBuffer(int32_t x, int32_t y, const void* plane, int32_t amount, int32_t keepColour);
+TAV_API void TAV_CopyBlendBufferSurface(int32_t x, int32_t y, int32_t amount, int32_t keepColour);
+TAV_API void TAV_CopyBlendBufferLayer(int32_t slot, int32_t x, int32_t y, int32_t amount);
+TAV_API void TAV_CopyBlendBufferHistory(int32_t x, int32_t y, int32_t amount);
+TAV_API void TAV_CopyBlendBufferUnderLayer(int32_t x, int32_t y, int32_t amount);
+TAV_API void TAV_CopyBlendBufferTrace(int32_t x, int32_t y, int32_t amount);
+TAV_API void TAV_DoMixBlendBuffer(int32_t x, int32_t y, const void* plane, int32_t amount);
+TAV_API void TAV_MixBlendBufferSurface(int32_t x, int32_t y, int32_t amount);
+TAV_API void TAV_MixBlendBufferLayer(int32_t slot, int32_t x, int32_t y, int32_t amount);
+TAV_API void TAV_MixBlendBufferHistory(int32_t x, int32_t y, int32_t amount);
+TAV_API void TAV_MixBlendBufferUnderLayer(int32_t x, int32_t y, int32_t amount);
+TAV_API void TAV_MixBlendBufferTrace(int32_t x, int32_t y, int32_t amount);
+TAV_API void TAV_DoCopyBlendBufferMask(int32_t x, int32_t y, int32_t amount);
+TAV_API void TAV_DoColorBlendBuffer(int32_t x, int32_t y, int32_t r, int32_t g, int32_t b, int32_t ignored, int32_t amount);
+TAV_API void TAV_FilterBlendBuffer(int32_t mode, int32_t value);
+TAV_API void TAV_ClearBlendBuffer(void);
+TAV_API void TAV_FillBlendBuffer(int32_t first, int32_t second, int32_t third, int32_t value);
 
 /* Textures, blobs, pre/post filters */
 TAV_API void TAV_CreateTexture(int32_t slot);
