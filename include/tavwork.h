@@ -260,10 +260,29 @@ TAV_API int32_t TAV_GetRedoCount(void);
 TAV_API int32_t TAV_GetUndoCount(void);
 
 /* Working buffers and flips */
+TAV_API int32_t TAV_IPLInit(int32_t reserved);
+TAV_API int32_t TAV_IPLExit(void);
+TAV_API void TAV_IPLAllocSrcBuffer32(void);
+TAV_API int32_t TAV_IPLUpdateSrcBuffer32(void);
+TAV_API void TAV_IPLSetSrcBuffer32(const void* pixels);
+TAV_API void TAV_IPLFreeSrcBuffer32(void);
+TAV_API void TAV_IPLAllocDstBuffer32(void);
+TAV_API void TAV_IPLSetDstBuffer32(const void* pixels);
+TAV_API void TAV_IPLFreeDstBuffer32(void);
+TAV_API void TAV_IPLAllocSrcBuffer24(void);
+TAV_API void TAV_IPLFreeSrcBuffer24(void);
+TAV_API void TAV_IPLAllocDstBuffer24(void);
+TAV_API void TAV_IPLFreeDstBuffer24(void);
+TAV_API void TAV_ApplyMaskToAlpha_IPLSrcRGBA(void);
+TAV_API void TAV_IPLFlipHorizontal(void);
+TAV_API void TAV_IPLFlipVertical(void);
 
 /* Named effects */
+TAV_API int32_t TAV_IPLImageProcess(int32_t reserved, const char* effectName, int32_t seed, int32_t slider1, int32_t slider2, int32_t slider3, int32_t slider4, int32_t slider5, int32_t slider6, int32_t style1, int32_t style2, int32_t flag1, int32_t flag2, int32_t flag3, int32_t flag4, int32_t flag5, int32_t flag6, int32_t red, int32_t green, int32_t blue, const char* fileName);
 
 /* Drawing and adjustment */
+TAV_API int32_t TAV_ProcessBuffer_HSLAdjust(void* buffer, int32_t width, int32_t height, int32_t hueShift, int32_t saturationDelta, int32_t lightnessDelta);
+TAV_API int32_t TAV_ProcessBuffer_HSVAdjust(void* buffer, int32_t width, int32_t height, int32_t hueShift, int32_t saturationDelta, int32_t valueDelta);
 
 /* Files, thumbnails, web pictures and the imported image */
 
