@@ -286,6 +286,13 @@ TAV_API int32_t TAV_ProcessBuffer_HSVAdjust(void* buffer, int32_t width, int32_t
 
 /* Files, thumbnails, web pictures and the imported image */
 
+/* Fill and selection tools */
+TAV_API void TAV_IPLFloodFill(int32_t red, int32_t green, int32_t blue, int32_t x, int32_t y, int32_t tolerance, const char* modeName);
+TAV_API void TAV_IPLMaskEllipse(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t percent);
+TAV_API void TAV_IPLMaskRectangle(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t percent);
+TAV_API void TAV_IPLMaskWand(int32_t x, int32_t y, int32_t tolerance, int32_t percent, const char* modeName);
+TAV_API int32_t TAV_ColorRGBA32FromFloodMask(void* image, const void* byteMap, int32_t r, int32_t g, int32_t b, int32_t a);
+
 /* Geometry */
 TAV_API void TAV_IPLResize(int32_t newWidth, int32_t newHeight, const char* filterName);
 TAV_API void TAV_IPLSeamCarvingRGBA(int32_t newWidth, int32_t newHeight, int32_t ignored);
