@@ -26,6 +26,7 @@ protected:
     {
         test::CanvasTest::SetUp();
         ASSERT_EQ(TAV_CreateLayer(kSlot, kW, kH), 1);
+        TAV_SetLayerOptions(kSlot, 1, 0, 100, "Normal");
         TAV_SetLayer(kSlot);
     }
     void TearDown() override
@@ -147,8 +148,8 @@ TEST_F(PixelLoad, WeightedPathCasesByAlpha)
          {Weighted(9, 0x4000, f), Weighted(8, 0x5000, f), Weighted(7, 0x6000, f), Weighted(200, 0x7000, f)}},
         {"both opaque, alpha locked", {0x4000, 0x5000, 0x6000, 0x7000}, {9, 8, 7, 200}, true,
          {Weighted(9, 0x4000, f), Weighted(8, 0x5000, f), Weighted(7, 0x6000, f), 0x7000}},
-        {"transparent source erases by weight", {0x4000, 0x5000, 0x6000, 0x7000}, {9, 8, 7, 0}, false,
-         {0x4000, 0x5000, 0x6000, static_cast<uint16_t>(0x7000 * (0xFFFF - f) / 65536)}},
+        {"transparent source erases by weight", {0x4000, 0x5000, 0x6000, 0xFFFF}, {9, 8, 7, 0}, false,
+         {0x4000, 0x5000, 0x6000, static_cast<uint16_t>(0xFFFF * (0xFFFF - f) / 65536)}},
         {"transparent source, alpha locked", {0x4000, 0x5000, 0x6000, 0x7000}, {9, 8, 7, 0}, true,
          {0x4000, 0x5000, 0x6000, 0x7000}},
     };
