@@ -24,8 +24,11 @@ void MarkMatches(const uint8_t* image, uint16_t value, Match matches) noexcept
     if (!plane || !image)
         return;
     for (size_t i = 0, n = CanvasPixels(); i < n; ++i, image += kBytes)
-        if (matches(image))
-            plane[i] = value;
+    {
+        // A select, not a branch: whether a pixel matches is unpredictable.
+        const uint16_t keep = static_cast<uint16_t>(-static_cast<int32_t>(!matches(image)));
+        plane[i] = static_cast<uint16_t>((plane[i] & keep) | (value & ~keep));
+    }
 }
 
 inline uint8_t LowByte(int32_t value) noexcept { return static_cast<uint8_t>(value); }
@@ -39,9 +42,10 @@ struct HueWindow {
     template <class Tolerance>
     bool Holds(double h, Tolerance tolerance) const noexcept
     {
-        return std::abs(static_cast<int32_t>(h - h0)) <= tolerance ||
-               std::abs(static_cast<int32_t>(h - h0Minus360)) <= tolerance ||
-               std::abs(static_cast<int32_t>(h - 360 - h0)) <= tolerance;
+        // All three are evaluated (| rather than ||) so the loop does not branch on them.
+        return (std::abs(static_cast<int32_t>(h - h0)) <= tolerance) |
+               (std::abs(static_cast<int32_t>(h - h0Minus360)) <= tolerance) |
+               (std::abs(static_cast<int32_t>(h - 360 - h0)) <= tolerance);
     }
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "imaging/colour.h"
 
@@ -135,12 +136,41 @@ TEST(ColourModels, RoundTripOverAGrid)
                                                 std::abs(back[model].b - b)});
                     ASSERT_LE(d, 1) << "model " << model << " at " << r << "," << g << "," << b;
                 }
-                double h, sv, v;
-                RGBToHSV(r, g, b, h, sv, v);
-                ASSERT_EQ(HueOfRGB(r, g, b), h) << r << "," << g << "," << b;
             }
     // A grey or a primary comes back exactly through HSV.
     EXPECT_TRUE(SameBytes(FromHSV(240, 1, 1), {0, 0, 255}));
+}
+
+// The hue straight from the rule, branch by branch, as the reference for the branch-free HueOfRGB.
+double ReferenceHue(int32_t r, int32_t g, int32_t b)
+{
+    const double R = r * 0.00392156862745098, G = g * 0.00392156862745098, B = b * 0.00392156862745098;
+    const double max = std::max({R, G, B}), min = std::min({R, G, B}), delta = max - min;
+    if (delta == 0)
+        return -1;
+    double h;
+    if (R == max)
+        h = (G - B) / delta;
+    else if (G == max)
+        h = (B - R) / delta + 2;
+    else
+        h = (R - G) / delta + 4;
+    h = h * 60;
+    if (h < 0)
+        h += 360;
+    return h;
+}
+
+TEST(ColourModels, HueMatchesTheRuleBitForBitOverEveryColour)
+{
+    for (int32_t r = 0; r < 256; ++r)
+        for (int32_t g = 0; g < 256; ++g)
+            for (int32_t b = 0; b < 256; ++b) {
+                const double want = ReferenceHue(r, g, b);
+                const double got = HueOfRGB(r, g, b);
+                if (std::memcmp(&want, &got, sizeof got) != 0)
+                    FAIL() << r << "," << g << "," << b << ": " << got << " want " << want;
+            }
 }
 
 } // namespace
