@@ -124,6 +124,11 @@ TAV_API void TAV_Merge(void* destination);
 TAV_API void TAV_LoadRGBA32Layer_BAD(void* image, int32_t ignored, int32_t slot, int32_t width, int32_t height, int32_t adjust);
 
 /* Display */
+TAV_API int32_t TAV_Render(void* destination, int32_t pitch, int32_t x, int32_t y, int32_t width, int32_t height);
+TAV_API void TAV_SetScale(int32_t scaleInt, float scale);
+TAV_API void TAV_SetViewSize(int32_t viewWidth, int32_t viewHeight);
+TAV_API void TAV_SetOffset(int32_t offsetX, int32_t offsetY);
+TAV_API void TAV_SetTracingMode(int32_t flag);
 
 /* Tool settings */
 TAV_API void TAV_SetRandomSeed(int32_t seed);
