@@ -38,7 +38,12 @@ void MakeScene(const char* mode)
 void BM_MergeLayerMultiply(benchmark::State& state)
 {
     MakeScene("Multiply");
+    const std::vector<uint16_t> background(tav::engine::layers[1].pixels, tav::engine::layers[1].pixels + kValues);
     for (auto _ : state) {
+        // Every pass merges over the same white background.
+        state.PauseTiming();
+        std::memcpy(tav::engine::layers[1].pixels, background.data(), kValues * 2);
+        state.ResumeTiming();
         TAV_MergeLayer(2, 1);
         benchmark::ClobberMemory();
     }
@@ -52,7 +57,12 @@ void BM_MergeLayerNormalOpaque(benchmark::State& state)
 {
     MakeScene("Normal");
     TAV_SetLayerOptions(2, 1, 0, 100, "Normal");
+    const std::vector<uint16_t> background(tav::engine::layers[1].pixels, tav::engine::layers[1].pixels + kValues);
     for (auto _ : state) {
+        // Every pass merges over the same white background.
+        state.PauseTiming();
+        std::memcpy(tav::engine::layers[1].pixels, background.data(), kValues * 2);
+        state.ResumeTiming();
         TAV_MergeLayer(2, 1);
         benchmark::ClobberMemory();
     }
@@ -65,7 +75,12 @@ void BM_MergeLayerTransparent(benchmark::State& state)
 {
     MakeScene("Multiply");
     std::memset(tav::engine::layers[2].pixels, 0, kValues * 2);
+    const std::vector<uint16_t> background(tav::engine::layers[1].pixels, tav::engine::layers[1].pixels + kValues);
     for (auto _ : state) {
+        // Every pass merges over the same white background.
+        state.PauseTiming();
+        std::memcpy(tav::engine::layers[1].pixels, background.data(), kValues * 2);
+        state.ResumeTiming();
         TAV_MergeLayer(2, 1);
         benchmark::ClobberMemory();
     }
