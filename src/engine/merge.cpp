@@ -97,6 +97,8 @@ struct KernelArgs {
     uint32_t opacityFactor;
     uint32_t alphaLayerOpacity;
     bool sameMode;
+    const float* colourScale;
+    const float* alphaScale;
 };
 
 // One mode over the whole rectangle; the flags are decided once by the caller's table.
@@ -155,9 +157,8 @@ void MergeRows(const KernelArgs& k) noexcept
             if (combine == kTexturize3)
                 continue;
             // The display's formula over the stored destination, rounded back to 16 bits at once.
-            compose::FloatPixel back{{compose::FromColour16(d[0]), compose::FromColour16(d[1]),
-                                      compose::FromColour16(d[2])},
-                                     compose::FromAlpha16(da)};
+            compose::FloatPixel back{{k.colourScale[d[0]], k.colourScale[d[1]], k.colourScale[d[2]]},
+                                     k.alphaScale[da]};
             // Most modes keep their own number here, so the constant form is the one inlined.
             if (combine == Mode)
                 compose::BlendFloatMode<Mode>(c, w, back);
@@ -170,6 +171,26 @@ void MergeRows(const KernelArgs& k) noexcept
                 d[3] = static_cast<uint16_t>(compose::ToAlpha16(back.a));
         }
     }
+}
+
+// The destination's 16-bit values as the formulas take them (colour / 65280, alpha / 65535), made once
+// by the same single-precision divisions, so a lookup gives exactly the quotient.
+struct ScaleTables {
+    float colour[65536];
+    float alpha[65536];
+    ScaleTables() noexcept
+    {
+        for (uint32_t v = 0; v < 65536; ++v) {
+            colour[v] = compose::FromColour16(v);
+            alpha[v] = compose::FromAlpha16(v);
+        }
+    }
+};
+
+const ScaleTables& Scales() noexcept
+{
+    static const ScaleTables tables;
+    return tables;
 }
 
 using RowsFn = void (*)(const KernelArgs&) noexcept;
@@ -240,6 +261,8 @@ void MergeKernel(const uint16_t* source, int32_t sourceX, int32_t sourceY, int32
     k.opacityFactor = OpacityFactor(opacity);
     k.alphaLayerOpacity = brush::alphaLayerOpacity;
     k.sameMode = sameMode != 0;
+    k.colourScale = Scales().colour;
+    k.alphaScale = Scales().alpha;
     kRowsTable[static_cast<size_t>(mode)][(lockAlpha ? 2 : 0) + (masked ? 1 : 0)](k);
 }
 

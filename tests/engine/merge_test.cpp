@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "brush/paint_layer.h"
+#include "compose/blend.h"
 #include "engine/buffer.h"
 #include "engine/canvas.h"
 #include "engine/layers.h"
@@ -400,6 +401,47 @@ TEST(MergeWithoutCanvas, EveryExportIsSafe)
     uint8_t image[4] = {1, 2, 3, 4};
     TAV_LoadRGBA32Layer_BAD(image, 0, 1, 1, 1, 1);
     MergeRGBA32IntoLayer(image, pixel, 0, 0, 255, 0);
+}
+
+} // namespace
+
+namespace {
+
+// The kernel's floating path against the shared formula evaluated straight from the stored values:
+// a seeded sweep over every mode, opacity below full so the opaque shortcut never applies.
+TEST_F(MergeTest, FloatingPathMatchesTheSharedFormula)
+{
+    std::mt19937 random(99);
+    for (int32_t mode = 0; mode < kModeCount; ++mode) {
+        if (mode == kTexturize3)
+            continue;
+        for (int32_t trial = 0; trial < 200; ++trial) {
+            Pixel s{}, d{};
+            for (int32_t c = 0; c < 4; ++c) {
+                s[c] = static_cast<uint16_t>(random());
+                d[c] = static_cast<uint16_t>(random());
+            }
+            s[3] |= 1, d[3] |= 1;
+            const Pixel before = d;
+            MergeKernel(s.data(), 0, 0, 1, 1, 4, nullptr, d.data(), 0, 0, 4, mode, 0, 200, 0, 0);
+            uint32_t c[3] = {s[0], s[1], s[2]};
+            uint32_t w = s[3] * 201u / 256u;
+            int32_t combine = mode;
+            compose::AlphaModePreStep(combine, c, w, brush::alphaLayerOpacity);
+            Pixel want = before;
+            if (w != 0 && combine != kTexturize3) {
+                compose::FloatPixel back{{compose::FromColour16(before[0]), compose::FromColour16(before[1]),
+                                          compose::FromColour16(before[2])},
+                                         compose::FromAlpha16(before[3])};
+                compose::BlendFloat(combine, c, w, back);
+                want = {static_cast<uint16_t>(compose::ToColour16(back.c[0])),
+                        static_cast<uint16_t>(compose::ToColour16(back.c[1])),
+                        static_cast<uint16_t>(compose::ToColour16(back.c[2])),
+                        static_cast<uint16_t>(compose::ToAlpha16(back.a))};
+            }
+            ASSERT_EQ(d, want) << "mode " << mode << " trial " << trial;
+        }
+    }
 }
 
 } // namespace
