@@ -1,9 +1,3 @@
-#include <gtest/gtest.h>
-
-#include <cstring>
-#include <string>
-#include <vector>
-
 #include "bindings/is3_image.h"
 #include "bindings/vrn.h"
 #include "brush/brush_state.h"
@@ -12,6 +6,11 @@
 #include "engine/canvas.h"
 #include "platform/platform.h"
 #include "test_fixture.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -22,10 +21,14 @@ using Values = std::vector<uint16_t>;
 
 constexpr int32_t kArea = test::kBrushArea;
 
-uint16_t ShapeAt(int32_t i, int32_t j) { return brush::dabShape[static_cast<size_t>(i) * kArea + j]; }
+uint16_t ShapeAt(int32_t i, int32_t j)
+{
+    return brush::dabShape[static_cast<size_t>(i) * kArea + j];
+}
 Values ShapeRow(int32_t i, int32_t n)
 {
-    return Values(brush::dabShape.data + static_cast<size_t>(i) * kArea, brush::dabShape.data + i * kArea + n);
+    return Values(brush::dabShape.data + static_cast<size_t>(i) * kArea,
+                  brush::dabShape.data + i * kArea + n);
 }
 
 struct Picture {
@@ -51,8 +54,7 @@ uint8_t* ReadTestPicture(const char* name, int32_t* width, int32_t* height)
 }
 
 // Picture of grey levels level(x, y), opaque.
-template <class Level>
-Picture MakePicture(const char* name, int32_t w, int32_t h, Level level)
+template <class Level> Picture MakePicture(const char* name, int32_t w, int32_t h, Level level)
 {
     Picture p{name, w, h, Bytes(static_cast<size_t>(w) * h * 4)};
     for (int32_t y = 0; y < h; ++y)
@@ -65,7 +67,7 @@ Picture MakePicture(const char* name, int32_t w, int32_t h, Level level)
 }
 
 class ShapeTest : public test::CanvasTest {
-protected:
+  protected:
     void SetUp() override
     {
         test::CanvasTest::SetUp();
@@ -112,12 +114,14 @@ TEST_F(ShapeTest, HardRoundBrushUsesTheTruncatedDistance)
 
 TEST_F(ShapeTest, SoftEdgesFallLinearlyOverTheBand)
 {
-    struct Case { int32_t softness, invert; Values centreRow; };
+    struct Case {
+        int32_t softness, invert;
+        Values centreRow;
+    };
     // Row 5 of size 10, columns 5 .. 9 (r = 0 .. 4), then column 0 (r = 5 = R).
-    for (const Case& c : {Case{255, 0, {F, 52428, 39321, 26214, 13107, 0}},
-                          Case{128, 0, {F, F, F, 52223, 26111, 0}},
-                          Case{255, 1, {0, 13107, 26214, 39321, 52428, F}},
-                          Case{0, 1, {0, 0, 0, 0, 0, 0}}}) {
+    for (const Case& c :
+         {Case{255, 0, {F, 52428, 39321, 26214, 13107, 0}}, Case{128, 0, {F, F, F, 52223, 26111, 0}},
+          Case{255, 1, {0, 13107, 26214, 39321, 52428, F}}, Case{0, 1, {0, 0, 0, 0, 0, 0}}}) {
         SCOPED_TRACE(testing::Message() << "softness " << c.softness << " invert " << c.invert);
         Round(10, c.softness, 1.0f, c.invert);
         Values got = ShapeRow(5, 10);
@@ -128,7 +132,10 @@ TEST_F(ShapeTest, SoftEdgesFallLinearlyOverTheBand)
 
 TEST_F(ShapeTest, IntensityScalesAndSaturates)
 {
-    struct Case { float intensity; uint16_t centre; };
+    struct Case {
+        float intensity;
+        uint16_t centre;
+    };
     for (const Case& c : {Case{1.0f, F}, Case{0.5f, 32767}, Case{2.0f, F}, Case{-1.0f, 0}, Case{0.0f, 0}}) {
         SCOPED_TRACE(c.intensity);
         Round(6, 0, c.intensity);
@@ -138,7 +145,10 @@ TEST_F(ShapeTest, IntensityScalesAndSaturates)
 
 TEST_F(ShapeTest, EdgeSizesStayInsideTheBrushArea)
 {
-    struct Case { int32_t size; uint16_t first, last; };
+    struct Case {
+        int32_t size;
+        uint16_t first, last;
+    };
     for (const Case& c : {Case{0, 0, 0}, Case{1, F, 0}, Case{kArea, 0, 0}, Case{1000, 0, 0}}) {
         SCOPED_TRACE(c.size);
         Round(c.size, 0);
@@ -179,7 +189,10 @@ TEST_F(ShapeTest, PictureShapeIsGreyTimes256TimesIntensity)
 TEST_F(ShapeTest, ScalesByResizeUpToThePictureWidthElseDecimates)
 {
     auto level = [](int32_t x, int32_t y) { return (x * 29 + y * 41) % 256; };
-    struct Case { int32_t w, h; bool resize; };
+    struct Case {
+        int32_t w, h;
+        bool resize;
+    };
     for (const Case& c : {Case{8, 12, true}, Case{5, 9, true}, Case{12, 8, false}, Case{9, 30, false}}) {
         SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
         const std::string name = "pic" + std::to_string(c.w) + "x" + std::to_string(c.h) + ".png";
@@ -190,11 +203,13 @@ TEST_F(ShapeTest, ScalesByResizeUpToThePictureWidthElseDecimates)
         Bytes work(size * size * 4), grey(size * size);
         const Picture& p = pictures.back();
         if (c.resize)
-            ASSERT_NE(bindings::IS3ResizeImage(p.rgba.data(), c.w, c.h, c.w * 4, work.data(), size, size, size * 4, 4,
-                                               0), 0);
+            ASSERT_NE(bindings::IS3ResizeImage(p.rgba.data(), c.w, c.h, c.w * 4, work.data(), size, size,
+                                               size * 4, 4, 0),
+                      0);
         else
-            ASSERT_NE(bindings::IS3DecimateImage(p.rgba.data(), c.w, c.h, c.w * 4, work.data(), size, size, size * 4,
-                                                 4, 1), 0);
+            ASSERT_NE(bindings::IS3DecimateImage(p.rgba.data(), c.w, c.h, c.w * 4, work.data(), size, size,
+                                                 size * 4, 4, 1),
+                      0);
         bindings::IS3ImageToGrayScale8Bit(work.data(), size, size, 4, size * 4, grey.data(), size);
         for (int32_t i = 0; i < size; ++i)
             for (int32_t j = 0; j < size; ++j)
