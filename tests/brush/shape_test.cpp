@@ -4,6 +4,7 @@
 #include "brush/shape.h"
 #include "brush/tool.h"
 #include "engine/canvas.h"
+#include "imaging/filters.h"
 #include "platform/platform.h"
 #include "test_fixture.h"
 
@@ -278,6 +279,45 @@ TEST_F(ShapeTest, ScriptShapesAreSwappedToRgbaAndOnlyTheFullExportReadsThem)
     EXPECT_EQ(ShapeAt(1, 1), 200 * 256);
     TAV_SetBrushShape_ORIGINAL("missing.vrn", 0);
     EXPECT_EQ(ShapeAt(2, 2), F);
+}
+
+// The blur runs "Value Blur" from the picture into a copy with chain set, amounts 0 and
+// (100 - shapeBlur) x 10; the image-only export skips it.
+TEST_F(ShapeTest, ShapeBlurScalesTheBlurredCopy)
+{
+    auto level = [](int32_t x, int32_t y) { return (x * 7 + y * 61) % 256; };
+    pictures.push_back(MakePicture("blur.png", 12, 12, level));
+    const Picture& p = pictures.back();
+    constexpr int32_t size = 12;
+    auto expected = [&](bool blurred) {
+        Bytes source = p.rgba, copy = p.rgba, grey(size * size);
+        if (blurred)
+            imaging::ApplyNamedFilterTo(source.data(), copy.data(), 12, 12, "Value Blur", 1, 0, 700, 0, 0, 0,
+                                        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+        Bytes work(size * size * 4);
+        bindings::IS3ResizeImage(copy.data(), 12, 12, 48, work.data(), size, size, size * 4, 4, 0);
+        bindings::IS3ImageToGrayScale8Bit(work.data(), size, size, 4, size * 4, grey.data(), size);
+        Values out;
+        for (uint8_t g : grey)
+            out.push_back(static_cast<uint16_t>(g * 256));
+        return out;
+    };
+    auto shape = [] {
+        Values out;
+        for (int32_t i = 0; i < size; ++i)
+            for (uint16_t v : ShapeRow(i, size))
+                out.push_back(v);
+        return out;
+    };
+    TAV_SetSize(size);
+    TAV_SetShapeBlur(30);
+    TAV_SetBrushShape("blur.png", 0);
+    EXPECT_EQ(shape(), expected(true));
+    ASSERT_EQ(brush::shapeImage.pixels.Bytes(), p.rgba.size());
+    EXPECT_EQ(std::memcmp(brush::shapeImage.pixels.data, p.rgba.data(), p.rgba.size()), 0)
+        << "the cached picture itself is not blurred";
+    TAV_SetBrushShape_ORIGINAL("blur.png", 360);
+    EXPECT_EQ(shape(), expected(false));
 }
 
 TEST(ShapeWithoutCanvas, BuildsNothingAndTouchesNoBuffer)
