@@ -529,3 +529,41 @@ TEST(LargeBrushArea, GritAndShapeStayInsideTheirBuffers)
 }
 
 } // namespace
+
+namespace {
+
+// Seeded sweep of hostile tool arguments on the small canvas: every pattern-grit byte is a value
+// byte (0 .. 253) or background (255), and nothing is written outside the size x size shape.
+TEST(ToolBadInput, SweepKeepsGritAndShapeInsideTheirRules)
+{
+    TAV_CreateImage(nullptr, 64, 48, test::kBrushArea, 0);
+    uint32_t state = 12345;
+    auto next = [&](int32_t lo, int32_t hi) {
+        state = state * 1103515245u + 12345u;
+        return lo + static_cast<int32_t>((state >> 8) % static_cast<uint32_t>(hi - lo + 1));
+    };
+    const int32_t cells[] = {0, 1, 2, 7, 57, 58, 499999, 500001, -3, INT32_MAX};
+    for (int32_t round = 0; round < 40; ++round) {
+        const int32_t size = next(-2, test::kBrushArea + 40);
+        const int32_t cell = cells[next(0, 9)];
+        SCOPED_TRACE(testing::Message() << "round " << round << " size " << size << " cell " << cell);
+        TAV_SetRandomSeed(next(-1000, 1000));
+        TAV_SetSize(size);
+        TAV_SetTool(static_cast<float>(next(-1, 3)) * 0.5f, cell, next(-5, 300), next(-5, 300),
+                    next(-10, 300), 0, next(-2, 5), next(-300, 300), next(-300, 300), 0, 0, next(0, 1), 0, "",
+                    "", next(-1000, 1000));
+        for (const auto& variant : brush::gritVariants)
+            for (size_t i = 0; i < variant.count; ++i)
+                ASSERT_TRUE(variant[i] <= 253 || variant[i] == 255) << i;
+        const int32_t side = brush::ShapeSide();
+        for (int32_t i = 0; i < test::kBrushArea; ++i)
+            for (int32_t j = 0; j < test::kBrushArea; ++j)
+                if (i >= side || j >= side) {
+                    ASSERT_EQ(brush::dabShape[static_cast<size_t>(i) * test::kBrushArea + j], 0)
+                        << i << "," << j;
+                }
+    }
+    TAV_DeleteImage();
+}
+
+} // namespace
