@@ -163,6 +163,8 @@ TAV_API void TAV_SetBrushShape(const char* name, int32_t param);
 TAV_API void TAV_SetBrushShape_ORIGINAL(const char* name, int32_t param);
 
 /* Dabs */
+TAV_API void TAV_DrawDabGrit(int32_t x, int32_t y, int32_t r, int32_t g, int32_t b);
+TAV_API void TAV_DrawDabGritMask(int32_t x, int32_t y);
 
 /* Paint layer and alpha utilities */
 TAV_API void TAV_CreatePaintLayer(int32_t opacityPercent, const char* modeName);
@@ -179,6 +181,23 @@ TAV_API void TAV_InvertAlpha_RGBA32(void* buffer);
 TAV_API void TAV_SetAlphaFromRGBAImageColor(void* buffer, int32_t r, int32_t g, int32_t b);
 
 /* Blend buffer */
+TAV_API void TAV_DoCopyBlendBuffer(int32_t x, int32_t y, const void* plane, int32_t amount, int32_t keepColour);
+TAV_API void TAV_CopyBlendBufferSurface(int32_t x, int32_t y, int32_t amount, int32_t keepColour);
+TAV_API void TAV_CopyBlendBufferLayer(int32_t slot, int32_t x, int32_t y, int32_t amount);
+TAV_API void TAV_CopyBlendBufferHistory(int32_t x, int32_t y, int32_t amount);
+TAV_API void TAV_CopyBlendBufferUnderLayer(int32_t x, int32_t y, int32_t amount);
+TAV_API void TAV_CopyBlendBufferTrace(int32_t x, int32_t y, int32_t amount);
+TAV_API void TAV_DoMixBlendBuffer(int32_t x, int32_t y, const void* plane, int32_t amount);
+TAV_API void TAV_MixBlendBufferSurface(int32_t x, int32_t y, int32_t amount);
+TAV_API void TAV_MixBlendBufferLayer(int32_t slot, int32_t x, int32_t y, int32_t amount);
+TAV_API void TAV_MixBlendBufferHistory(int32_t x, int32_t y, int32_t amount);
+TAV_API void TAV_MixBlendBufferUnderLayer(int32_t x, int32_t y, int32_t amount);
+TAV_API void TAV_MixBlendBufferTrace(int32_t x, int32_t y, int32_t amount);
+TAV_API void TAV_DoCopyBlendBufferMask(int32_t x, int32_t y, int32_t amount);
+TAV_API void TAV_DoColorBlendBuffer(int32_t x, int32_t y, int32_t r, int32_t g, int32_t b, int32_t ignored, int32_t amount);
+TAV_API void TAV_FilterBlendBuffer(int32_t mode, int32_t value);
+TAV_API void TAV_ClearBlendBuffer(void);
+TAV_API void TAV_FillBlendBuffer(int32_t first, int32_t second, int32_t third, int32_t value);
 
 /* Textures, blobs, pre/post filters */
 TAV_API void TAV_CreateTexture(int32_t slot);
@@ -241,12 +260,39 @@ TAV_API int32_t TAV_GetRedoCount(void);
 TAV_API int32_t TAV_GetUndoCount(void);
 
 /* Working buffers and flips */
+TAV_API int32_t TAV_IPLInit(int32_t reserved);
+TAV_API int32_t TAV_IPLExit(void);
+TAV_API void TAV_IPLAllocSrcBuffer32(void);
+TAV_API int32_t TAV_IPLUpdateSrcBuffer32(void);
+TAV_API void TAV_IPLSetSrcBuffer32(const void* pixels);
+TAV_API void TAV_IPLFreeSrcBuffer32(void);
+TAV_API void TAV_IPLAllocDstBuffer32(void);
+TAV_API void TAV_IPLSetDstBuffer32(const void* pixels);
+TAV_API void TAV_IPLFreeDstBuffer32(void);
+TAV_API void TAV_IPLAllocSrcBuffer24(void);
+TAV_API void TAV_IPLFreeSrcBuffer24(void);
+TAV_API void TAV_IPLAllocDstBuffer24(void);
+TAV_API void TAV_IPLFreeDstBuffer24(void);
+TAV_API void TAV_ApplyMaskToAlpha_IPLSrcRGBA(void);
+TAV_API void TAV_IPLFlipHorizontal(void);
+TAV_API void TAV_IPLFlipVertical(void);
 
 /* Named effects */
+TAV_API int32_t TAV_IPLImageProcess(int32_t reserved, const char* effectName, int32_t seed, int32_t slider1, int32_t slider2, int32_t slider3, int32_t slider4, int32_t slider5, int32_t slider6, int32_t style1, int32_t style2, int32_t flag1, int32_t flag2, int32_t flag3, int32_t flag4, int32_t flag5, int32_t flag6, int32_t red, int32_t green, int32_t blue, const char* fileName);
 
 /* Drawing and adjustment */
+TAV_API int32_t TAV_ProcessBuffer_HSLAdjust(void* buffer, int32_t width, int32_t height, int32_t hueShift, int32_t saturationDelta, int32_t lightnessDelta);
+TAV_API int32_t TAV_ProcessBuffer_HSVAdjust(void* buffer, int32_t width, int32_t height, int32_t hueShift, int32_t saturationDelta, int32_t valueDelta);
 
 /* Files, thumbnails, web pictures and the imported image */
+
+/* Geometry */
+TAV_API void TAV_IPLResize(int32_t newWidth, int32_t newHeight, const char* filterName);
+TAV_API void TAV_IPLSeamCarvingRGBA(int32_t newWidth, int32_t newHeight, int32_t ignored);
+TAV_API void TAV_IPLResizePage(int32_t newWidth, int32_t newHeight, const char* anchor);
+TAV_API void TAV_IPLCrop(int32_t left, int32_t top, int32_t right, int32_t bottom);
+TAV_API void TAV_IPLRotateLeft(void);
+TAV_API void TAV_IPLRotateRight(void);
 
 /* Tablet input */
 TAV_API int32_t TAV_InitTablet(void* window);

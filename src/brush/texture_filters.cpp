@@ -3,6 +3,7 @@
 
 #include "brush/texture.h"
 #include "engine/canvas.h"
+#include "mask/mask.h"
 
 namespace tav::brush {
 
@@ -56,9 +57,11 @@ void Unpremultiply8(uint8_t* image, size_t n) noexcept
 } // namespace
 
 // Every pixel with a > 0 (255 included, where it changes nothing).
+// Decision: without a canvas (no mask plane: before CreateImage or after DeleteImage, which keeps the
+// old geometry) there is no canvas size to trust, so nothing is done.
 void AdjustRGBA32ForAlphaComp(int32_t flag, uint8_t* image) noexcept
 {
-    if (static_cast<uint8_t>(flag) == 0 || !image)
+    if (static_cast<uint8_t>(flag) == 0 || !image || !mask::MaskIfPresent())
         return;
     Unpremultiply8<true>(image, engine::CanvasPixels());
 }

@@ -305,24 +305,20 @@ void MergeLayerIntoRect(int32_t sourceSlot, uint16_t* destination, int32_t x, in
 
 void MergeRect(uint16_t* destination, int32_t x, int32_t y, int32_t width, int32_t height)
 {
-    if (!destination || width <= 0 || height <= 0 || width > INT32_MAX / 4)
+    // Decision: a buffer whose row pitch in bytes does not fit 32 bits is refused.
+    if (!destination || width <= 0 || height <= 0 || width > INT32_MAX / 8)
         return;
     const size_t pitch = static_cast<size_t>(width) * 4;
     std::memset(destination, 0, pitch * static_cast<size_t>(height) * sizeof(uint16_t));
     int32_t cx = x, cy = y, cw = width, ch = height;
     if (!ClipToCanvas(cx, cy, cw, ch))
         return;
+    // The background's rectangle as it is, landing where the canvas rectangle starts.
     const Layer& background = layers[1];
-    if (background.visible == 1 && UsableSlotLayer(&background)) {
-        // The background's rectangle as it is, landing where the canvas rectangle starts.
-        uint16_t* out = destination + pitch * static_cast<size_t>(static_cast<int64_t>(cy) - y) +
-                        4 * static_cast<size_t>(static_cast<int64_t>(cx) - x);
-        for (int32_t row = 0; row < ch; ++row)
-            std::memcpy(out + pitch * static_cast<size_t>(row),
-                        background.pixels + static_cast<size_t>(rowStride) * static_cast<size_t>(cy + row) +
-                            4 * static_cast<size_t>(cx),
-                        static_cast<size_t>(cw) * 8);
-    }
+    if (background.visible == 1 && UsableSlotLayer(&background))
+        GetRGBA64LayerRect(destination + pitch * static_cast<size_t>(static_cast<int64_t>(cy) - y) +
+                               4 * static_cast<size_t>(static_cast<int64_t>(cx) - x),
+                           width * 8, 1, cx, cy, cw, ch);
     for (int32_t slot = 2; slot < kLayerSlots; ++slot)
         if (layers[slot].pixels && layers[slot].visible)
             MergeLayerIntoRect(slot, destination, x, y, width, height);

@@ -184,12 +184,13 @@ void ApplyMaskToAlpha_RGBA32(uint8_t* rgba32) noexcept
         rgba32[4 * i + 3] = MaskedAlpha(rgba32[4 * i + 3], plane[i]);
 }
 
-// Pixels whose |alpha - a| is within trunc(t x 2.56) get the four bytes (r, g, b, alpha). Needs no
-// mask plane, only a canvas.
+// Pixels whose |alpha - a| is within trunc(t x 2.56) get the four bytes (r, g, b, alpha).
+// Decision: like every operation here it does nothing while there is no canvas (no mask plane), so a
+// call after DeleteImage does not walk a buffer sized by the departed canvas.
 void ReplaceFromRGBAImageAlphaRange(uint8_t* rgba32, int32_t a, int32_t t, int32_t r, int32_t g, int32_t b,
                                     int32_t alpha) noexcept
 {
-    if (!rgba32)
+    if (!rgba32 || !MaskIfPresent())
         return;
     const int32_t reference = LowByte(a);
     const int64_t tolerance = PercentToByteTolerance(t);
