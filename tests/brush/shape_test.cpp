@@ -312,6 +312,7 @@ TEST_F(ShapeTest, ShapeBlurScalesTheBlurredCopy)
     TAV_SetSize(size);
     TAV_SetShapeBlur(30);
     TAV_SetBrushShape("blur.png", 0);
+    EXPECT_NE(expected(true), expected(false)) << "the blur changes this picture";
     EXPECT_EQ(shape(), expected(true));
     ASSERT_EQ(brush::shapeImage.pixels.Bytes(), p.rgba.size());
     EXPECT_EQ(std::memcmp(brush::shapeImage.pixels.data, p.rgba.data(), p.rgba.size()), 0)
