@@ -1,10 +1,10 @@
 #include "bindings/is3_image.h"
 
+#include "engine/buffer.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-
-#include "engine/buffer.h"
 
 namespace tav::bindings {
 
@@ -14,7 +14,8 @@ constexpr int32_t kMaxBytesPerPixel = 8;
 
 // An image argument is usable when its pixels exist, both sides are positive and a row of
 // width x bytesPerPixel bytes fits in the stride.
-bool ValidImage(const uint8_t* pixels, int32_t width, int32_t height, int32_t stride, int32_t bytesPerPixel) noexcept
+bool ValidImage(const uint8_t* pixels, int32_t width, int32_t height, int32_t stride,
+                int32_t bytesPerPixel) noexcept
 {
     return pixels && width > 0 && height > 0 && bytesPerPixel >= 1 && bytesPerPixel <= kMaxBytesPerPixel &&
            static_cast<int64_t>(stride) >= static_cast<int64_t>(width) * bytesPerPixel;
@@ -78,7 +79,8 @@ void BuildSpans(Span* spans, int32_t srcSide, int32_t dstSide) noexcept
 
 inline int64_t Overlap(int32_t d, int32_t k, int32_t srcSide, int32_t dstSide) noexcept
 {
-    const int64_t start = std::max<int64_t>(static_cast<int64_t>(d) * srcSide, static_cast<int64_t>(k) * dstSide);
+    const int64_t start =
+        std::max<int64_t>(static_cast<int64_t>(d) * srcSide, static_cast<int64_t>(k) * dstSide);
     const int64_t end =
         std::min<int64_t>(static_cast<int64_t>(d + 1) * srcSide, static_cast<int64_t>(k + 1) * dstSide);
     return end > start ? end - start : 0;
@@ -86,8 +88,9 @@ inline int64_t Overlap(int32_t d, int32_t k, int32_t srcSide, int32_t dstSide) n
 
 } // namespace
 
-int32_t IS3ResizeImage(const uint8_t* src, int32_t srcWidth, int32_t srcHeight, int32_t srcStride, uint8_t* dst,
-                       int32_t dstWidth, int32_t dstHeight, int32_t dstStride, int32_t bytesPerPixel, int32_t)
+int32_t IS3ResizeImage(const uint8_t* src, int32_t srcWidth, int32_t srcHeight, int32_t srcStride,
+                       uint8_t* dst, int32_t dstWidth, int32_t dstHeight, int32_t dstStride,
+                       int32_t bytesPerPixel, int32_t)
 {
     if (!ValidImage(src, srcWidth, srcHeight, srcStride, bytesPerPixel) ||
         !ValidImage(dst, dstWidth, dstHeight, dstStride, bytesPerPixel))
@@ -121,8 +124,9 @@ int32_t IS3ResizeImage(const uint8_t* src, int32_t srcWidth, int32_t srcHeight, 
 }
 
 // Decision: every mode averages areas exactly; the callers' mode 1 asks for nothing else.
-int32_t IS3DecimateImage(const uint8_t* src, int32_t srcWidth, int32_t srcHeight, int32_t srcStride, uint8_t* dst,
-                         int32_t dstWidth, int32_t dstHeight, int32_t dstStride, int32_t bytesPerPixel, int32_t)
+int32_t IS3DecimateImage(const uint8_t* src, int32_t srcWidth, int32_t srcHeight, int32_t srcStride,
+                         uint8_t* dst, int32_t dstWidth, int32_t dstHeight, int32_t dstStride,
+                         int32_t bytesPerPixel, int32_t)
 {
     if (!ValidImage(src, srcWidth, srcHeight, srcStride, bytesPerPixel) ||
         !ValidImage(dst, dstWidth, dstHeight, dstStride, bytesPerPixel))
@@ -175,7 +179,8 @@ int32_t IS3ImageToGrayScale8Bit(const uint8_t* src, int32_t width, int32_t heigh
 {
     if (bytesPerPixel != 1 && bytesPerPixel != 3 && bytesPerPixel != 4)
         return 0;
-    if (!ValidImage(src, width, height, srcStride, bytesPerPixel) || !ValidImage(dst, width, height, dstStride, 1))
+    if (!ValidImage(src, width, height, srcStride, bytesPerPixel) ||
+        !ValidImage(dst, width, height, dstStride, 1))
         return 0;
     for (int32_t y = 0; y < height; ++y) {
         const uint8_t* in = Row(src, srcStride, y);
@@ -209,9 +214,9 @@ int32_t IS3RGBAToBGRA(uint8_t* pixels, int32_t width, int32_t height, int32_t st
 //   option 1: colour bytes become d + (s - d) x a and alpha becomes a x 255 + dA x (1 - a) ("over").
 // Opacity is clamped to 0 .. 1; opacity 1 with option 0 copies the source bytes unchanged.
 // Decision: option 1 on images without alpha behaves as option 0.
-int32_t IS3OverlayImage(uint8_t* dst, int32_t dstWidth, int32_t dstHeight, int32_t bytesPerPixel, int32_t dstStride,
-                        const uint8_t* src, int32_t srcWidth, int32_t srcHeight, int32_t srcStride, int32_t x,
-                        int32_t y, double opacity, int32_t option)
+int32_t IS3OverlayImage(uint8_t* dst, int32_t dstWidth, int32_t dstHeight, int32_t bytesPerPixel,
+                        int32_t dstStride, const uint8_t* src, int32_t srcWidth, int32_t srcHeight,
+                        int32_t srcStride, int32_t x, int32_t y, double opacity, int32_t option)
 {
     if (!ValidImage(dst, dstWidth, dstHeight, dstStride, bytesPerPixel) ||
         !ValidImage(src, srcWidth, srcHeight, srcStride, bytesPerPixel))

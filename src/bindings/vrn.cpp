@@ -1,9 +1,9 @@
 #include "bindings/vrn.h"
 
+#include "engine/buffer.h"
+
 #include <cmath>
 #include <cstring>
-
-#include "engine/buffer.h"
 
 namespace tav::bindings {
 
@@ -32,7 +32,10 @@ void ResetBracket() noexcept
     effectCount = 0;
 }
 
-bool KnownEffect(int32_t number) noexcept { return number == kVrnRotateEffect; }
+bool KnownEffect(int32_t number) noexcept
+{
+    return number == kVrnRotateEffect;
+}
 
 // Rounds a sampling coordinate onto the pixel grid when it lies within rounding noise of it, so
 // quarter turns move pixels exactly.
@@ -95,7 +98,8 @@ int32_t VRN_ExecuteScript(uint8_t* pixels)
     if (!initialised || !scriptLoaded || !pixels || !script || !script->pixels || script->width <= 0 ||
         script->height <= 0)
         return 0;
-    std::memcpy(pixels, script->pixels, static_cast<size_t>(script->width) * static_cast<size_t>(script->height) * 4);
+    std::memcpy(pixels, script->pixels,
+                static_cast<size_t>(script->width) * static_cast<size_t>(script->height) * 4);
     return 1;
 }
 
@@ -124,7 +128,8 @@ int32_t VRN_ExecuteScriptOnImage(uint8_t* pixels, int32_t width, int32_t height)
         return 0;
     for (int32_t i = 0; i < effectCount; ++i) {
         const AddedEffect& effect = effects[i];
-        if (effect.number == kVrnRotateEffect && !RotateRGBA32InPlace(pixels, width, height, effect.values[3]))
+        if (effect.number == kVrnRotateEffect &&
+            !RotateRGBA32InPlace(pixels, width, height, effect.values[3]))
             return 0;
     }
     return 1;

@@ -1,9 +1,9 @@
 #include "brush/brush_state.h"
 
-#include <new>
-
 #include "engine/canvas.h"
 #include "engine/errors.h"
+
+#include <new>
 
 namespace tav::brush {
 

@@ -1,9 +1,9 @@
 // BrushState, the pattern arrays, the pseudo-random generator and the brush-area buffers.
 #pragma once
 
-#include <cstdint>
-
 #include "engine/buffer.h"
+
+#include <cstdint>
 
 namespace tav::brush {
 
@@ -61,7 +61,7 @@ struct BrushState {
     uint8_t blendRemix = 0;
     uint8_t toolByte11 = 0; // stored, never read
     uint8_t invertShape = 0;
-    uint8_t toolByte13 = 0; // stored, never read
+    uint8_t toolByte13 = 0;        // stored, never read
     int32_t toolShapeRotation = 0; // stored, never read
     int32_t shapeBlur = 0;
     int32_t mixMode = 0;

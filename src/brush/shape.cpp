@@ -1,9 +1,5 @@
 #include "brush/shape.h"
 
-#include <cmath>
-#include <cstdlib>
-#include <cstring>
-
 #include "bindings/is3_image.h"
 #include "bindings/vrn.h"
 #include "brush/brush_state.h"
@@ -12,6 +8,10 @@
 #include "engine/canvas.h"
 #include "imaging/filters.h"
 #include "platform/platform.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 
 namespace tav::brush {
 
@@ -25,7 +25,10 @@ struct ShapeSources {
     bool blur;    // apply shapeBlur through "Value Blur"
 };
 
-int32_t BrushArea() noexcept { return engine::brushAreaSize > 0 ? engine::brushAreaSize : 0; }
+int32_t BrushArea() noexcept
+{
+    return engine::brushAreaSize > 0 ? engine::brushAreaSize : 0;
+}
 
 bool DabShapeAllocated() noexcept
 {
@@ -80,7 +83,8 @@ void LoadScriptPicture(const char* name) noexcept
     int32_t header[bindings::kVrnHeaderValues] = {};
     bindings::VRN_ReadScriptHeaderFromFile(name, header);
     const int32_t w = header[4], h = header[5];
-    if (!ValidPictureSize(w, h) || !shapeImage.pixels.Allocate(static_cast<size_t>(w) * static_cast<size_t>(h) * 4))
+    if (!ValidPictureSize(w, h) ||
+        !shapeImage.pixels.Allocate(static_cast<size_t>(w) * static_cast<size_t>(h) * 4))
         return;
     std::memset(shapeImage.pixels.data, 0, shapeImage.pixels.Bytes());
     // Decision: a script that fails to run leaves no picture (rather than an empty one).
@@ -100,7 +104,8 @@ void LoadImagePicture(const char* name) noexcept
     uint8_t* image = ReadPictureFile(name, &w, &h);
     if (!image)
         return;
-    if (ValidPictureSize(w, h) && shapeImage.pixels.Allocate(static_cast<size_t>(w) * static_cast<size_t>(h) * 4)) {
+    if (ValidPictureSize(w, h) &&
+        shapeImage.pixels.Allocate(static_cast<size_t>(w) * static_cast<size_t>(h) * 4)) {
         std::memcpy(shapeImage.pixels.data, image, shapeImage.pixels.Bytes());
         shapeImage.width = w;
         shapeImage.height = h;
@@ -163,9 +168,10 @@ bool BuildPictureShape(ShapeSources sources) noexcept
             return false;
         std::memcpy(blurred.data, shapeImage.pixels.data, shapeImage.pixels.Bytes());
         // Amounts are thousandths: P1 = 0, P2 = (100 - shapeBlur) x 10 / 1000 = 1 - shapeBlur / 100.
-        const int32_t secondAmount = static_cast<int32_t>((100 - static_cast<int64_t>(brushState.shapeBlur)) * 10);
-        imaging::ApplyNamedFilterTo(shapeImage.pixels.data, blurred.data, w, h, "Value Blur", 1, 0, secondAmount, 0,
-                                    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+        const int32_t secondAmount =
+            static_cast<int32_t>((100 - static_cast<int64_t>(brushState.shapeBlur)) * 10);
+        imaging::ApplyNamedFilterTo(shapeImage.pixels.data, blurred.data, w, h, "Value Blur", 1, 0,
+                                    secondAmount, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
         source = blurred.data;
     }
     const int32_t scaled =
@@ -239,8 +245,14 @@ void BuildRoundShape() noexcept
     }
 }
 
-void SetBrushShape(const char* name, int32_t param) { BuildShape(name, param, ShapeSources{true, true}); }
+void SetBrushShape(const char* name, int32_t param)
+{
+    BuildShape(name, param, ShapeSources{true, true});
+}
 
-void SetBrushShapeOriginal(const char* name, int32_t param) { BuildShape(name, param, ShapeSources{false, false}); }
+void SetBrushShapeOriginal(const char* name, int32_t param)
+{
+    BuildShape(name, param, ShapeSources{false, false});
+}
 
 } // namespace tav::brush

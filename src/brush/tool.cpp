@@ -1,14 +1,14 @@
 #include "brush/tool.h"
 
-#include <cmath>
-#include <cstring>
-
 #include "bindings/is3_files.h"
 #include "brush/brush_state.h"
 #include "brush/shape.h"
 #include "engine/canvas.h"
 #include "engine/layers.h"
 #include "platform/platform.h"
+
+#include <cmath>
+#include <cstring>
 
 namespace tav::brush {
 
@@ -17,7 +17,10 @@ uint8_t* (*pictureFileReader)(const char* name, int32_t* width, int32_t* height)
 namespace {
 
 // Two's-complement wrap of a wider intermediate, as 32-bit integer arithmetic would store it.
-constexpr int32_t Wrap32(int64_t value) noexcept { return static_cast<int32_t>(static_cast<uint32_t>(value)); }
+constexpr int32_t Wrap32(int64_t value) noexcept
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(value));
+}
 
 // Truncation toward zero, saturated to int32 (a real beyond the range would be undefined to convert).
 int32_t TruncToInt32(double value) noexcept
@@ -31,7 +34,10 @@ int32_t TruncToInt32(double value) noexcept
     return static_cast<int32_t>(value);
 }
 
-constexpr uint16_t ByteTo16(int32_t value) noexcept { return static_cast<uint16_t>((value & 0xFF) * 256); }
+constexpr uint16_t ByteTo16(int32_t value) noexcept
+{
+    return static_cast<uint16_t>((value & 0xFF) * 256);
+}
 static_assert(ByteTo16(300) == 0x2C00 && ByteTo16(255) == 0xFF00);
 
 // Pattern arrays of 3 x brushAreaSize bytes for the per-pixel variations.
@@ -94,7 +100,10 @@ void SetBlendPrimaryColorStrength(int32_t strength) noexcept
         brushState.blendPrimaryInverse = 256 - strength;
 }
 
-void SetDensity(int32_t density) noexcept { brushState.density = Wrap32(static_cast<int64_t>(density) - 1); }
+void SetDensity(int32_t density) noexcept
+{
+    brushState.density = Wrap32(static_cast<int64_t>(density) - 1);
+}
 
 // alphaScale = trunc(percent x 1.28), the opacity on a 0 .. 128 scale.
 void SetAlpha(int32_t percent) noexcept
@@ -278,7 +287,8 @@ void FillColourBytes(void* buffer, int32_t width, int32_t height, int32_t r, int
 
 } // namespace
 
-void SetColorAlphaRGBABuf(void* buffer, int32_t width, int32_t height, int32_t r, int32_t g, int32_t b) noexcept
+void SetColorAlphaRGBABuf(void* buffer, int32_t width, int32_t height, int32_t r, int32_t g,
+                          int32_t b) noexcept
 {
     FillColourBytes<true>(buffer, width, height, r, g, b);
 }

@@ -61,7 +61,8 @@ extern uint8_t* (*pictureFileReader)(const char* name, int32_t* width, int32_t* 
 
 // Colour utilities.
 void SetColorAlpha(int32_t r, int32_t g, int32_t b) noexcept;
-void SetColorAlphaRGBABuf(void* buffer, int32_t width, int32_t height, int32_t r, int32_t g, int32_t b) noexcept;
+void SetColorAlphaRGBABuf(void* buffer, int32_t width, int32_t height, int32_t r, int32_t g,
+                          int32_t b) noexcept;
 void SetColorRGBABuf(void* buffer, int32_t width, int32_t height, int32_t r, int32_t g, int32_t b) noexcept;
 
 } // namespace tav::brush

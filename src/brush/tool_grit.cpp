@@ -1,6 +1,4 @@
 // Grit: the 20 variants of broken coverage a dab samples, from the pattern arrays or from a picture.
-#include <cstring>
-
 #include "bindings/is3_image.h"
 #include "bindings/vrn.h"
 #include "brush/brush_state.h"
@@ -9,15 +7,20 @@
 #include "engine/canvas.h"
 #include "platform/platform.h"
 
+#include <cstring>
+
 namespace tav::brush {
 
 namespace {
 
-constexpr int32_t kGritEdge = 25;       // the grit plane reaches 25 pixels beyond the shape
+constexpr int32_t kGritEdge = 25;        // the grit plane reaches 25 pixels beyond the shape
 constexpr int32_t kScriptTileSide = 600; // script pictures are tiled over a 600 x 600 grey tile
 constexpr int32_t kMaxScriptSide = 1 << 16;
 
-int32_t BrushArea() noexcept { return engine::brushAreaSize > 0 ? engine::brushAreaSize : 0; }
+int32_t BrushArea() noexcept
+{
+    return engine::brushAreaSize > 0 ? engine::brushAreaSize : 0;
+}
 
 // Each variant holds (brushAreaSize + 25)^2 bytes, addressed with row stride brushAreaSize.
 size_t VariantBytes() noexcept
@@ -84,7 +87,8 @@ void BuildPatternGrit() noexcept
     const PatternArray& value = gritValuePattern;
     // Decision: without both pattern arrays there is nothing to stamp from; the variants stay.
     if (!test.data || !value.data || test.length < 1 || value.length < 1 ||
-        test.data.count < static_cast<size_t>(test.length) || value.data.count < static_cast<size_t>(value.length))
+        test.data.count < static_cast<size_t>(test.length) ||
+        value.data.count < static_cast<size_t>(value.length))
         return;
     const int64_t area = BrushArea();
     const int64_t edge = ShapeSide() + kGritEdge;
@@ -136,9 +140,10 @@ bool CutGritVariants(const uint8_t* grey, int32_t width, int32_t height) noexcep
         const uint32_t ry = static_cast<uint32_t>(NextRandom()) % spanY;
         // Rows overlap in the variant (stride brushAreaSize, N bytes a row): later rows win.
         for (int32_t r = 0; r < edge; ++r)
-            std::memcpy(plane + static_cast<size_t>(r) * area,
-                        grey + (static_cast<size_t>(ry) + static_cast<size_t>(r)) * static_cast<size_t>(width) + rx,
-                        static_cast<size_t>(edge));
+            std::memcpy(
+                plane + static_cast<size_t>(r) * area,
+                grey + (static_cast<size_t>(ry) + static_cast<size_t>(r)) * static_cast<size_t>(width) + rx,
+                static_cast<size_t>(edge));
     }
     brushState.drawingLength = brushState.gritLength;
     return true;
@@ -159,8 +164,8 @@ bool CutFromScript(const char* gritSource) noexcept
         return false;
     constexpr size_t kTileBytes = size_t{kScriptTileSide} * kScriptTileSide * 4;
     Buffer<uint8_t> picture, tile, grey;
-    if (!picture.Allocate(static_cast<size_t>(w) * static_cast<size_t>(h) * 4) || !tile.Allocate(kTileBytes) ||
-        !grey.Allocate(size_t{kScriptTileSide} * kScriptTileSide))
+    if (!picture.Allocate(static_cast<size_t>(w) * static_cast<size_t>(h) * 4) ||
+        !tile.Allocate(kTileBytes) || !grey.Allocate(size_t{kScriptTileSide} * kScriptTileSide))
         return false;
     std::memset(picture.data, 0, picture.Bytes());
     std::memset(tile.data, 0, kTileBytes);
@@ -171,8 +176,8 @@ bool CutFromScript(const char* gritSource) noexcept
         for (int32_t x = 0; x < kScriptTileSide; x += w)
             bindings::IS3OverlayImage(tile.data, kScriptTileSide, kScriptTileSide, 4, kScriptTileSide * 4,
                                       picture.data, w, h, w * 4, x, y, 1.0, 0);
-    if (!bindings::IS3ImageToGrayScale8Bit(tile.data, kScriptTileSide, kScriptTileSide, 4, kScriptTileSide * 4,
-                                           grey.data, kScriptTileSide))
+    if (!bindings::IS3ImageToGrayScale8Bit(tile.data, kScriptTileSide, kScriptTileSide, 4,
+                                           kScriptTileSide * 4, grey.data, kScriptTileSide))
         return false;
     return CutGritVariants(grey.data, kScriptTileSide, kScriptTileSide);
 }

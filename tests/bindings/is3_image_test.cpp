@@ -1,9 +1,8 @@
-#include <gtest/gtest.h>
+#include "bindings/is3_image.h"
 
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <vector>
-
-#include "bindings/is3_image.h"
 
 namespace {
 
@@ -64,7 +63,9 @@ TEST(IS3DecimateImage, AveragesExactAreas)
 
 TEST(IS3DecimateImage, KeepsFlatImagesFlatAtUnevenRatios)
 {
-    struct Case { int32_t sw, sh, dw, dh; };
+    struct Case {
+        int32_t sw, sh, dw, dh;
+    };
     for (const Case& c : {Case{7, 5, 3, 2}, Case{13, 11, 4, 9}, Case{3, 3, 5, 2}}) {
         SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh);
         Bytes src(c.sw * c.sh * 4);
@@ -75,7 +76,8 @@ TEST(IS3DecimateImage, KeepsFlatImagesFlatAtUnevenRatios)
             src[i + 3] = 77;
         }
         Bytes dst(c.dw * c.dh * 4);
-        ASSERT_NE(IS3DecimateImage(src.data(), c.sw, c.sh, c.sw * 4, dst.data(), c.dw, c.dh, c.dw * 4, 4, 1), 0);
+        ASSERT_NE(IS3DecimateImage(src.data(), c.sw, c.sh, c.sw * 4, dst.data(), c.dw, c.dh, c.dw * 4, 4, 1),
+                  0);
         for (size_t i = 0; i < dst.size(); i += 4)
             ASSERT_EQ((Bytes{dst[i], dst[i + 1], dst[i + 2], dst[i + 3]}), (Bytes{10, 128, 255, 77})) << i;
     }
@@ -84,10 +86,15 @@ TEST(IS3DecimateImage, KeepsFlatImagesFlatAtUnevenRatios)
 TEST(IS3Resampling, RefusesUnusableImages)
 {
     Bytes buf(64);
-    struct Case { const uint8_t* src; int32_t sw, sh, stride, dw, bpp; };
-    for (const Case& c : {Case{nullptr, 2, 2, 8, 2, 4}, Case{buf.data(), 0, 2, 8, 2, 4}, Case{buf.data(), 2, 2, 7, 2, 4},
-                          Case{buf.data(), 2, 2, 8, 0, 4}, Case{buf.data(), 2, 2, 8, 2, 0}}) {
-        SCOPED_TRACE(testing::Message() << c.sw << " stride " << c.stride << " dw " << c.dw << " bpp " << c.bpp);
+    struct Case {
+        const uint8_t* src;
+        int32_t sw, sh, stride, dw, bpp;
+    };
+    for (const Case& c :
+         {Case{nullptr, 2, 2, 8, 2, 4}, Case{buf.data(), 0, 2, 8, 2, 4}, Case{buf.data(), 2, 2, 7, 2, 4},
+          Case{buf.data(), 2, 2, 8, 0, 4}, Case{buf.data(), 2, 2, 8, 2, 0}}) {
+        SCOPED_TRACE(testing::Message()
+                     << c.sw << " stride " << c.stride << " dw " << c.dw << " bpp " << c.bpp);
         EXPECT_EQ(IS3ResizeImage(c.src, c.sw, c.sh, c.stride, buf.data(), c.dw, 2, 8, c.bpp, 0), 0);
         EXPECT_EQ(IS3DecimateImage(c.src, c.sw, c.sh, c.stride, buf.data(), c.dw, 2, 8, c.bpp, 1), 0);
     }
@@ -96,7 +103,8 @@ TEST(IS3Resampling, RefusesUnusableImages)
 TEST(IS3ImageToGrayScale8Bit, UsesRec601Luma)
 {
     // Y = (299 R + 587 G + 114 B + 500) / 1000.
-    const Bytes rgba = {255, 0, 0, 9, 0, 255, 0, 9, 0, 0, 255, 9, 255, 255, 255, 0, 0, 0, 0, 255, 10, 20, 30, 0};
+    const Bytes rgba = {255, 0,   0,   9, 0, 255, 0, 9,   0,  0,  255, 9,
+                        255, 255, 255, 0, 0, 0,   0, 255, 10, 20, 30,  0};
     Bytes grey(6 + 2, 0xEE);
     ASSERT_NE(IS3ImageToGrayScale8Bit(rgba.data(), 3, 2, 4, 12, grey.data(), 4), 0);
     EXPECT_EQ(grey, (Bytes{76, 150, 29, 0xEE, 255, 0, 18, 0xEE}));
@@ -116,7 +124,7 @@ TEST(IS3RGBAToBGRA, SwapsRedAndBlueOnly)
 }
 
 class OverlayTest : public ::testing::Test {
-protected:
+  protected:
     static constexpr int32_t kW = 4, kH = 3;
     Bytes dst = Bytes(kW * kH * 4, 200);
     Bytes src = Bytes(2 * 2 * 4, 100);
@@ -125,16 +133,19 @@ protected:
 
 TEST_F(OverlayTest, PlainCopyClipsToBothImages)
 {
-    struct Case { int32_t x, y; std::vector<std::pair<int, int>> covered; };
-    for (const Case& c : {Case{-1, -1, {{0, 0}}}, Case{3, 2, {{3, 2}}}, Case{1, 1, {{1, 1}, {2, 1}, {1, 2}, {2, 2}}},
-                          Case{4, 0, {}}, Case{-2, 0, {}}}) {
+    struct Case {
+        int32_t x, y;
+        std::vector<std::pair<int, int>> covered;
+    };
+    for (const Case& c : {Case{-1, -1, {{0, 0}}}, Case{3, 2, {{3, 2}}},
+                          Case{1, 1, {{1, 1}, {2, 1}, {1, 2}, {2, 2}}}, Case{4, 0, {}}, Case{-2, 0, {}}}) {
         SCOPED_TRACE(testing::Message() << "at " << c.x << ", " << c.y);
         std::fill(dst.begin(), dst.end(), 200);
         ASSERT_NE(IS3OverlayImage(dst.data(), kW, kH, 4, kW * 4, src.data(), 2, 2, 8, c.x, c.y, 1.0, 0), 0);
         for (int32_t y = 0; y < kH; ++y)
             for (int32_t x = 0; x < kW; ++x) {
-                const bool inside = std::find(c.covered.begin(), c.covered.end(), std::pair<int, int>{x, y}) !=
-                                    c.covered.end();
+                const bool inside = std::find(c.covered.begin(), c.covered.end(),
+                                              std::pair<int, int>{x, y}) != c.covered.end();
                 for (int32_t ch = 0; ch < 4; ++ch)
                     ASSERT_EQ(At(x, y, ch), inside ? 100 : 200) << x << "," << y;
             }

@@ -1,9 +1,8 @@
-#include <gtest/gtest.h>
+#include "bindings/vrn.h"
 
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <vector>
-
-#include "bindings/vrn.h"
 
 namespace {
 
@@ -76,10 +75,14 @@ Bytes Numbered3x3()
 TEST(VrnRotate, QuarterTurnsMovePixelsExactly)
 {
     // Counter-clockwise on screen: the pixel right of the centre (2, 1) moves above it (1, 0).
-    struct Case { int32_t degrees; Bytes reds; };
-    for (const Case& c : {Case{0, {10, 11, 12, 13, 14, 15, 16, 17, 18}}, Case{360, {10, 11, 12, 13, 14, 15, 16, 17, 18}},
-                          Case{90, {12, 15, 18, 11, 14, 17, 10, 13, 16}}, Case{450, {12, 15, 18, 11, 14, 17, 10, 13, 16}},
-                          Case{-90, {16, 13, 10, 17, 14, 11, 18, 15, 12}}, Case{180, {18, 17, 16, 15, 14, 13, 12, 11, 10}}}) {
+    struct Case {
+        int32_t degrees;
+        Bytes reds;
+    };
+    for (const Case& c :
+         {Case{0, {10, 11, 12, 13, 14, 15, 16, 17, 18}}, Case{360, {10, 11, 12, 13, 14, 15, 16, 17, 18}},
+          Case{90, {12, 15, 18, 11, 14, 17, 10, 13, 16}}, Case{450, {12, 15, 18, 11, 14, 17, 10, 13, 16}},
+          Case{-90, {16, 13, 10, 17, 14, 11, 18, 15, 12}}, Case{180, {18, 17, 16, 15, 14, 13, 12, 11, 10}}}) {
         SCOPED_TRACE(testing::Message() << c.degrees << " degrees");
         Bytes image = Numbered3x3();
         ASSERT_TRUE(RotateRGBA32InPlace(image.data(), 3, 3, c.degrees));

@@ -1,17 +1,17 @@
-#include <gtest/gtest.h>
-
-#include <cstring>
-#include <string>
-#include <vector>
-
 #include "bindings/is3_image.h"
 #include "bindings/vrn.h"
 #include "brush/brush_state.h"
 #include "brush/shape.h"
 #include "brush/tool.h"
 #include "engine/canvas.h"
+#include "imaging/filters.h"
 #include "platform/platform.h"
 #include "test_fixture.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -22,10 +22,14 @@ using Values = std::vector<uint16_t>;
 
 constexpr int32_t kArea = test::kBrushArea;
 
-uint16_t ShapeAt(int32_t i, int32_t j) { return brush::dabShape[static_cast<size_t>(i) * kArea + j]; }
+uint16_t ShapeAt(int32_t i, int32_t j)
+{
+    return brush::dabShape[static_cast<size_t>(i) * kArea + j];
+}
 Values ShapeRow(int32_t i, int32_t n)
 {
-    return Values(brush::dabShape.data + static_cast<size_t>(i) * kArea, brush::dabShape.data + i * kArea + n);
+    return Values(brush::dabShape.data + static_cast<size_t>(i) * kArea,
+                  brush::dabShape.data + i * kArea + n);
 }
 
 struct Picture {
@@ -51,8 +55,7 @@ uint8_t* ReadTestPicture(const char* name, int32_t* width, int32_t* height)
 }
 
 // Picture of grey levels level(x, y), opaque.
-template <class Level>
-Picture MakePicture(const char* name, int32_t w, int32_t h, Level level)
+template <class Level> Picture MakePicture(const char* name, int32_t w, int32_t h, Level level)
 {
     Picture p{name, w, h, Bytes(static_cast<size_t>(w) * h * 4)};
     for (int32_t y = 0; y < h; ++y)
@@ -65,7 +68,7 @@ Picture MakePicture(const char* name, int32_t w, int32_t h, Level level)
 }
 
 class ShapeTest : public test::CanvasTest {
-protected:
+  protected:
     void SetUp() override
     {
         test::CanvasTest::SetUp();
@@ -112,12 +115,14 @@ TEST_F(ShapeTest, HardRoundBrushUsesTheTruncatedDistance)
 
 TEST_F(ShapeTest, SoftEdgesFallLinearlyOverTheBand)
 {
-    struct Case { int32_t softness, invert; Values centreRow; };
+    struct Case {
+        int32_t softness, invert;
+        Values centreRow;
+    };
     // Row 5 of size 10, columns 5 .. 9 (r = 0 .. 4), then column 0 (r = 5 = R).
-    for (const Case& c : {Case{255, 0, {F, 52428, 39321, 26214, 13107, 0}},
-                          Case{128, 0, {F, F, F, 52223, 26111, 0}},
-                          Case{255, 1, {0, 13107, 26214, 39321, 52428, F}},
-                          Case{0, 1, {0, 0, 0, 0, 0, 0}}}) {
+    for (const Case& c :
+         {Case{255, 0, {F, 52428, 39321, 26214, 13107, 0}}, Case{128, 0, {F, F, F, 52223, 26111, 0}},
+          Case{255, 1, {0, 13107, 26214, 39321, 52428, F}}, Case{0, 1, {0, 0, 0, 0, 0, 0}}}) {
         SCOPED_TRACE(testing::Message() << "softness " << c.softness << " invert " << c.invert);
         Round(10, c.softness, 1.0f, c.invert);
         Values got = ShapeRow(5, 10);
@@ -128,7 +133,10 @@ TEST_F(ShapeTest, SoftEdgesFallLinearlyOverTheBand)
 
 TEST_F(ShapeTest, IntensityScalesAndSaturates)
 {
-    struct Case { float intensity; uint16_t centre; };
+    struct Case {
+        float intensity;
+        uint16_t centre;
+    };
     for (const Case& c : {Case{1.0f, F}, Case{0.5f, 32767}, Case{2.0f, F}, Case{-1.0f, 0}, Case{0.0f, 0}}) {
         SCOPED_TRACE(c.intensity);
         Round(6, 0, c.intensity);
@@ -138,7 +146,10 @@ TEST_F(ShapeTest, IntensityScalesAndSaturates)
 
 TEST_F(ShapeTest, EdgeSizesStayInsideTheBrushArea)
 {
-    struct Case { int32_t size; uint16_t first, last; };
+    struct Case {
+        int32_t size;
+        uint16_t first, last;
+    };
     for (const Case& c : {Case{0, 0, 0}, Case{1, F, 0}, Case{kArea, 0, 0}, Case{1000, 0, 0}}) {
         SCOPED_TRACE(c.size);
         Round(c.size, 0);
@@ -179,7 +190,10 @@ TEST_F(ShapeTest, PictureShapeIsGreyTimes256TimesIntensity)
 TEST_F(ShapeTest, ScalesByResizeUpToThePictureWidthElseDecimates)
 {
     auto level = [](int32_t x, int32_t y) { return (x * 29 + y * 41) % 256; };
-    struct Case { int32_t w, h; bool resize; };
+    struct Case {
+        int32_t w, h;
+        bool resize;
+    };
     for (const Case& c : {Case{8, 12, true}, Case{5, 9, true}, Case{12, 8, false}, Case{9, 30, false}}) {
         SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
         const std::string name = "pic" + std::to_string(c.w) + "x" + std::to_string(c.h) + ".png";
@@ -190,11 +204,13 @@ TEST_F(ShapeTest, ScalesByResizeUpToThePictureWidthElseDecimates)
         Bytes work(size * size * 4), grey(size * size);
         const Picture& p = pictures.back();
         if (c.resize)
-            ASSERT_NE(bindings::IS3ResizeImage(p.rgba.data(), c.w, c.h, c.w * 4, work.data(), size, size, size * 4, 4,
-                                               0), 0);
+            ASSERT_NE(bindings::IS3ResizeImage(p.rgba.data(), c.w, c.h, c.w * 4, work.data(), size, size,
+                                               size * 4, 4, 0),
+                      0);
         else
-            ASSERT_NE(bindings::IS3DecimateImage(p.rgba.data(), c.w, c.h, c.w * 4, work.data(), size, size, size * 4,
-                                                 4, 1), 0);
+            ASSERT_NE(bindings::IS3DecimateImage(p.rgba.data(), c.w, c.h, c.w * 4, work.data(), size, size,
+                                                 size * 4, 4, 1),
+                      0);
         bindings::IS3ImageToGrayScale8Bit(work.data(), size, size, 4, size * 4, grey.data(), size);
         for (int32_t i = 0; i < size; ++i)
             for (int32_t j = 0; j < size; ++j)
@@ -263,6 +279,46 @@ TEST_F(ShapeTest, ScriptShapesAreSwappedToRgbaAndOnlyTheFullExportReadsThem)
     EXPECT_EQ(ShapeAt(1, 1), 200 * 256);
     TAV_SetBrushShape_ORIGINAL("missing.vrn", 0);
     EXPECT_EQ(ShapeAt(2, 2), F);
+}
+
+// The blur runs "Value Blur" from the picture into a copy with chain set, amounts 0 and
+// (100 - shapeBlur) x 10; the image-only export skips it.
+TEST_F(ShapeTest, ShapeBlurScalesTheBlurredCopy)
+{
+    auto level = [](int32_t x, int32_t y) { return (x * 7 + y * 61) % 256; };
+    pictures.push_back(MakePicture("blur.png", 12, 12, level));
+    const Picture& p = pictures.back();
+    constexpr int32_t size = 12;
+    auto expected = [&](bool blurred) {
+        Bytes source = p.rgba, copy = p.rgba, grey(size * size);
+        if (blurred)
+            imaging::ApplyNamedFilterTo(source.data(), copy.data(), 12, 12, "Value Blur", 1, 0, 700, 0, 0, 0,
+                                        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+        Bytes work(size * size * 4);
+        bindings::IS3ResizeImage(copy.data(), 12, 12, 48, work.data(), size, size, size * 4, 4, 0);
+        bindings::IS3ImageToGrayScale8Bit(work.data(), size, size, 4, size * 4, grey.data(), size);
+        Values out;
+        for (uint8_t g : grey)
+            out.push_back(static_cast<uint16_t>(g * 256));
+        return out;
+    };
+    auto shape = [] {
+        Values out;
+        for (int32_t i = 0; i < size; ++i)
+            for (uint16_t v : ShapeRow(i, size))
+                out.push_back(v);
+        return out;
+    };
+    TAV_SetSize(size);
+    TAV_SetShapeBlur(30);
+    TAV_SetBrushShape("blur.png", 0);
+    EXPECT_NE(expected(true), expected(false)) << "the blur changes this picture";
+    EXPECT_EQ(shape(), expected(true));
+    ASSERT_EQ(brush::shapeImage.pixels.Bytes(), p.rgba.size());
+    EXPECT_EQ(std::memcmp(brush::shapeImage.pixels.data, p.rgba.data(), p.rgba.size()), 0)
+        << "the cached picture itself is not blurred";
+    TAV_SetBrushShape_ORIGINAL("blur.png", 360);
+    EXPECT_EQ(shape(), expected(false));
 }
 
 TEST(ShapeWithoutCanvas, BuildsNothingAndTouchesNoBuffer)

@@ -1,10 +1,3 @@
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <cstring>
-#include <string>
-#include <vector>
-
 #include "bindings/is3_image.h"
 #include "bindings/vrn.h"
 #include "brush/brush_state.h"
@@ -13,6 +6,12 @@
 #include "engine/layers.h"
 #include "platform/platform.h"
 #include "test_fixture.h"
+
+#include <cmath>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -26,7 +25,8 @@ constexpr size_t kVariantBytes = size_t{kArea + 25} * (kArea + 25);
 void SetToolWith(int32_t cellSize, int32_t cellThreshold, int32_t pixelThreshold, int32_t gritLength,
                  const char* gritSource = "", const char* shape = "")
 {
-    TAV_SetTool(1.0f, cellSize, cellThreshold, pixelThreshold, 0, 0, gritLength, 0, 0, 0, 0, 0, 0, gritSource, shape, 0);
+    TAV_SetTool(1.0f, cellSize, cellThreshold, pixelThreshold, 0, 0, gritLength, 0, 0, 0, 0, 0, 0, gritSource,
+                shape, 0);
 }
 
 std::vector<Bytes> Variants()
@@ -71,8 +71,11 @@ TEST(ToolSetters, StoreTheirExactValues)
 
 TEST(ToolSetters, AlphaScalesByOnePointTwoEight)
 {
-    struct Case { int32_t percent, scale; };
-    for (const Case& c : {Case{100, 128}, Case{50, 64}, Case{33, 42}, Case{99, 126}, Case{0, 0}, Case{-10, -12}}) {
+    struct Case {
+        int32_t percent, scale;
+    };
+    for (const Case& c :
+         {Case{100, 128}, Case{50, 64}, Case{33, 42}, Case{99, 126}, Case{0, 0}, Case{-10, -12}}) {
         SCOPED_TRACE(c.percent);
         TAV_SetAlpha(c.percent);
         EXPECT_EQ(brushState.alphaPercent, c.percent);
@@ -82,9 +85,11 @@ TEST(ToolSetters, AlphaScalesByOnePointTwoEight)
 
 TEST(ToolSetters, MixShiftTruncatesTowardZero)
 {
-    struct Case { int32_t amount, inverse, shift; };
-    for (const Case& c : {Case{0, 256, -16}, Case{100, 156, -3}, Case{127, 129, 0}, Case{200, 56, 9}, Case{255, 1, 16},
-                          Case{256, 0, 16}}) {
+    struct Case {
+        int32_t amount, inverse, shift;
+    };
+    for (const Case& c : {Case{0, 256, -16}, Case{100, 156, -3}, Case{127, 129, 0}, Case{200, 56, 9},
+                          Case{255, 1, 16}, Case{256, 0, 16}}) {
         SCOPED_TRACE(c.amount);
         TAV_SetMixMode(295, c.amount);
         EXPECT_EQ(brushState.mixMode, 295);
@@ -109,14 +114,18 @@ TEST(ToolSetters, RotationUsesThePiApproximationInFloat)
 
 TEST(ToolSetters, ScaleTableSamplesCellCentres)
 {
-    struct Case { int32_t size, n; std::vector<int32_t> table; };
-    for (const Case& c : {Case{10, 4, {1, 3, 6, 8}}, Case{10, 0, {5}}, Case{10, 1, {5}}, Case{3, 20, {0, 1, 2}},
-                          Case{7, 7, {0, 1, 2, 3, 4, 5, 6}}, Case{9, 2, {2, 6}}}) {
+    struct Case {
+        int32_t size, n;
+        std::vector<int32_t> table;
+    };
+    for (const Case& c : {Case{10, 4, {1, 3, 6, 8}}, Case{10, 0, {5}}, Case{10, 1, {5}},
+                          Case{3, 20, {0, 1, 2}}, Case{7, 7, {0, 1, 2, 3, 4, 5, 6}}, Case{9, 2, {2, 6}}}) {
         SCOPED_TRACE(testing::Message() << "size " << c.size << " n " << c.n);
         TAV_SetSize(c.size);
         TAV_SetScaleSize(c.n);
         ASSERT_EQ(brushState.scaleCount, static_cast<int32_t>(c.table.size()));
-        EXPECT_EQ(std::vector<int32_t>(brushState.scaleTable, brushState.scaleTable + c.table.size()), c.table);
+        EXPECT_EQ(std::vector<int32_t>(brushState.scaleTable, brushState.scaleTable + c.table.size()),
+                  c.table);
     }
     // Large counts stay below 1000 and inside the shape.
     TAV_SetSize(1000);
@@ -183,7 +192,8 @@ std::vector<Bytes> ReferencePatternGrit(int32_t seed, int32_t size, int32_t b, i
                 const uint8_t value = valuePattern.data[pV++ % valuePattern.length];
                 for (int32_t i = 0; i < b; ++i)
                     for (int32_t j = 0; j < b; ++j)
-                        if (y + i < n && x + j < n && testPattern.data[pT++ % testPattern.length] < pixelThreshold)
+                        if (y + i < n && x + j < n &&
+                            testPattern.data[pT++ % testPattern.length] < pixelThreshold)
                             grit[(y + i) * kArea + (x + j)] = value;
             }
         }
@@ -193,7 +203,9 @@ std::vector<Bytes> ReferencePatternGrit(int32_t seed, int32_t size, int32_t b, i
 
 TEST_F(ToolTest, PatternGritFollowsTheRuleAndTheSeed)
 {
-    struct Case { int32_t seed, size, cell, cellThreshold, pixelThreshold; };
+    struct Case {
+        int32_t seed, size, cell, cellThreshold, pixelThreshold;
+    };
     for (const Case& c : {Case{7, 10, 3, 128, 200}, Case{99, kArea, 5, 255, 100}, Case{3, 1, 1, 40, 255},
                           Case{0, 0, 57, 255, 255}}) {
         SCOPED_TRACE(testing::Message() << "seed " << c.seed << " size " << c.size << " cell " << c.cell);
@@ -311,7 +323,7 @@ Picture GreyPicture(const char* name, int32_t w, int32_t h)
 }
 
 class FileGritTest : public ToolTest {
-protected:
+  protected:
     void SetUp() override
     {
         ToolTest::SetUp();
@@ -328,7 +340,8 @@ protected:
     // Each variant holds the N x N window at (draw mod (W - N), draw mod (H - N)) of grey(x, y); rows
     // are brushAreaSize apart, so byte (r, c) with c < brushAreaSize (and all of the last row) comes
     // from window row r alone.
-    void ExpectWindows(int32_t seedDraws, int32_t size, int32_t w, int32_t h, int32_t (*grey)(int32_t, int32_t))
+    void ExpectWindows(int32_t seedDraws, int32_t size, int32_t w, int32_t h,
+                       int32_t (*grey)(int32_t, int32_t))
     {
         uint32_t state = static_cast<uint32_t>(brushState.randomSeed);
         auto draw = [&] {
@@ -344,13 +357,17 @@ protected:
             const uint8_t* grit = brush::gritVariants[v].data;
             for (int32_t r = 0; r < n; ++r)
                 for (int32_t c = 0; c < (r == n - 1 ? n : std::min(n, kArea)); ++c)
-                    ASSERT_EQ(grit[r * kArea + c], grey(static_cast<int32_t>(rx) + c, static_cast<int32_t>(ry) + r))
+                    ASSERT_EQ(grit[r * kArea + c],
+                              grey(static_cast<int32_t>(rx) + c, static_cast<int32_t>(ry) + r))
                         << "variant " << v << " at " << r << "," << c;
         }
     }
 };
 
-int32_t RampGrey(int32_t x, int32_t y) { return (x + 3 * y) % 251; }
+int32_t RampGrey(int32_t x, int32_t y)
+{
+    return (x + 3 * y) % 251;
+}
 
 TEST_F(FileGritTest, ImageGritCutsSeededWindowsAfterThePatternGrit)
 {
@@ -417,9 +434,9 @@ TEST_F(FileGritTest, ScriptGritTilesTheScriptPictureAndSkipsTheImageFile)
     constexpr int32_t w = 7, h = 5;
     Bytes bgra(w * h * 4);
     for (int32_t i = 0; i < w * h; ++i) {
-        bgra[i * 4 + 0] = 0;                              // blue
-        bgra[i * 4 + 1] = 0;                              // green
-        bgra[i * 4 + 2] = static_cast<uint8_t>(i * 7);    // red
+        bgra[i * 4 + 0] = 0;                           // blue
+        bgra[i * 4 + 1] = 0;                           // green
+        bgra[i * 4 + 2] = static_cast<uint8_t>(i * 7); // red
         bgra[i * 4 + 3] = 255;
     }
     const bindings::VrnTestScript script{"grit.vrn", bgra.data(), w, h};
@@ -451,6 +468,102 @@ TEST(ToolWithoutCanvas, SetToolAndSettersTouchNoBuffer)
     TAV_CreateImage(nullptr, 16, 16, 8, 0);
     TAV_DeleteImage();
     TAV_SetTool(1.0f, 4, 200, 200, 10, 0, 5, 0, 0, 0, 0, 0, 0, "", "", 0);
+}
+
+} // namespace
+
+namespace {
+
+class ColourUtilityTest : public test::CanvasTest {};
+
+TEST_F(ColourUtilityTest, SetColorAlphaRecoloursOnlyNearlyTransparentPixels)
+{
+    ASSERT_NE(TAV_CreateLayer(2, test::kCanvasWidth, test::kCanvasHeight), 0);
+    TAV_SetLayer(2);
+    uint16_t* px = engine::layers[2].pixels;
+    const uint16_t alphas[] = {0, 255, 256, 65535};
+    for (int32_t i = 0; i < 4; ++i) {
+        px[i * 4 + 0] = px[i * 4 + 1] = px[i * 4 + 2] = 1000;
+        px[i * 4 + 3] = alphas[i];
+    }
+    TAV_SetColorAlpha(0x110, 2, 255); // low bytes: 0x10, 2, 255, each x 257
+    EXPECT_EQ((std::vector<uint16_t>(px, px + 8)),
+              (std::vector<uint16_t>{0x1010, 514, 65535, 0, 0x1010, 514, 65535, 0}));
+    EXPECT_EQ((std::vector<uint16_t>(px + 8, px + 16)),
+              (std::vector<uint16_t>{1000, 1000, 1000, 256, 1000, 1000, 1000, 65535}));
+
+    // A layer smaller than the canvas is left alone.
+    ASSERT_NE(TAV_CreateLayer(3, 8, 8), 0);
+    TAV_SetLayer(3);
+    engine::layers[3].pixels[3] = 0;
+    engine::layers[3].pixels[0] = 7;
+    TAV_SetColorAlpha(1, 1, 1);
+    EXPECT_EQ(engine::layers[3].pixels[0], 7);
+}
+
+TEST(ColourUtilities, RgbaBufferFillsHonourAlpha)
+{
+    std::vector<uint8_t> buf = {1, 2, 3, 0, 4, 5, 6, 9, 7, 8, 9, 0};
+    TAV_SetColorAlphaRGBABuf(buf.data(), 3, 1, 0x1AA, 0xBB, 0xCC);
+    EXPECT_EQ(buf, (std::vector<uint8_t>{0xAA, 0xBB, 0xCC, 0, 4, 5, 6, 9, 0xAA, 0xBB, 0xCC, 0}));
+    TAV_SetColorRGBABuf(buf.data(), 1, 2, 10, 20, 30);
+    EXPECT_EQ(buf, (std::vector<uint8_t>{10, 20, 30, 0, 10, 20, 30, 9, 0xAA, 0xBB, 0xCC, 0}));
+    TAV_SetColorRGBABuf(nullptr, 4, 4, 1, 1, 1);
+    TAV_SetColorRGBABuf(buf.data(), -1, 3, 1, 1, 1);
+    TAV_SetColorAlphaRGBABuf(buf.data(), 3, 0, 1, 1, 1);
+    EXPECT_EQ(buf[0], 10);
+}
+
+// A brush area above 1000 with the largest size: grit and shape stay inside their buffers.
+TEST(LargeBrushArea, GritAndShapeStayInsideTheirBuffers)
+{
+    TAV_CreateImage(nullptr, 16, 16, 1100, 0);
+    TAV_SetRandomSeed(1);
+    TAV_SetSize(4000);
+    EXPECT_EQ(brushState.size, 1000);
+    TAV_SetTool(1.0f, 40, 256, 100, 64, 0, 3, 0, 0, 0, 0, 0, 0, "", "", 0);
+    EXPECT_EQ(brushState.drawingLength, 3);
+    EXPECT_EQ(brush::dabShape[500 * 1100 + 500], 65535);
+    EXPECT_EQ(brush::dabShape[1000 * 1100 + 1000], 0) << "outside the size x size square";
+    TAV_DeleteImage();
+}
+
+} // namespace
+
+namespace {
+
+// Seeded sweep of hostile tool arguments on the small canvas: every pattern-grit byte is a value
+// byte (0 .. 253) or background (255), and nothing is written outside the size x size shape.
+TEST(ToolBadInput, SweepKeepsGritAndShapeInsideTheirRules)
+{
+    TAV_CreateImage(nullptr, 64, 48, test::kBrushArea, 0);
+    uint32_t state = 12345;
+    auto next = [&](int32_t lo, int32_t hi) {
+        state = state * 1103515245u + 12345u;
+        return lo + static_cast<int32_t>((state >> 8) % static_cast<uint32_t>(hi - lo + 1));
+    };
+    const int32_t cells[] = {0, 1, 2, 7, 57, 58, 499999, 500001, -3, INT32_MAX};
+    for (int32_t round = 0; round < 40; ++round) {
+        const int32_t size = next(-2, test::kBrushArea + 40);
+        const int32_t cell = cells[next(0, 9)];
+        SCOPED_TRACE(testing::Message() << "round " << round << " size " << size << " cell " << cell);
+        TAV_SetRandomSeed(next(-1000, 1000));
+        TAV_SetSize(size);
+        TAV_SetTool(static_cast<float>(next(-1, 3)) * 0.5f, cell, next(-5, 300), next(-5, 300),
+                    next(-10, 300), 0, next(-2, 5), next(-300, 300), next(-300, 300), 0, 0, next(0, 1), 0, "",
+                    "", next(-1000, 1000));
+        for (const auto& variant : brush::gritVariants)
+            for (size_t i = 0; i < variant.count; ++i)
+                ASSERT_TRUE(variant[i] <= 253 || variant[i] == 255) << i;
+        const int32_t side = brush::ShapeSide();
+        for (int32_t i = 0; i < test::kBrushArea; ++i)
+            for (int32_t j = 0; j < test::kBrushArea; ++j)
+                if (i >= side || j >= side) {
+                    ASSERT_EQ(brush::dabShape[static_cast<size_t>(i) * test::kBrushArea + j], 0)
+                        << i << "," << j;
+                }
+    }
+    TAV_DeleteImage();
 }
 
 } // namespace
