@@ -14,15 +14,6 @@ namespace tav::brush::detail {
 
 namespace {
 
-// floor(n / d) for n < 2^32 and 1 <= d < 2^16, through one double division. Exact: when n / d is an
-// integer the quotient is representable and returned as is; otherwise n / d lies at least 1/d >= 2^-16
-// below the next integer while the rounding error is below 2^32 x 2^-53 = 2^-21, so truncation
-// cannot cross an integer.
-inline uint32_t DivideExact(uint32_t n, uint32_t d) noexcept
-{
-    return static_cast<uint32_t>(static_cast<double>(n) / static_cast<double>(d));
-}
-
 int32_t columnSample[kScaleTableSize]; // shape column of each dab column of the current dab
 
 template <bool Grit, bool Texture, bool Mask, bool ScaleAlpha, bool AlphaWrite, bool OpaqueSource>

@@ -49,6 +49,15 @@ struct DabSetup {
     PatternCursor pixColour, pixLum;
 };
 
+// floor(n / d) for n < 2^32 and 1 <= d < 2^16, through one double division. Exact: when n / d is an
+// integer the quotient is representable and returned as is; otherwise n / d lies at least 1/d >= 2^-16
+// below the next integer while the rounding error is below 2^32 x 2^-53 = 2^-21, so truncation
+// cannot cross an integer.
+inline uint32_t DivideExact(uint32_t n, uint32_t d) noexcept
+{
+    return static_cast<uint32_t>(static_cast<double>(n) / static_cast<double>(d));
+}
+
 // The fast row loops for the common dab (mode 32 without blend, variation, rotation, erase or locks).
 // Returns false, having touched nothing, when the dab needs the general kernel.
 bool WalkFast(DabSetup& ds, const Placement& p) noexcept;
