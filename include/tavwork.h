@@ -290,6 +290,24 @@ TAV_API int32_t TAV_ProcessBuffer_HSLAdjust(void* buffer, int32_t width, int32_t
 TAV_API int32_t TAV_ProcessBuffer_HSVAdjust(void* buffer, int32_t width, int32_t height, int32_t hueShift, int32_t saturationDelta, int32_t valueDelta);
 
 /* Files, thumbnails, web pictures and the imported image */
+TAV_API void TAV_DeleteNewRGBA(void);
+TAV_API int32_t TAV_GetNewRGBAWidth(void);
+TAV_API int32_t TAV_GetNewRGBAHeight(void);
+TAV_API int32_t TAV_IsNewRGBA32Transparent(void);
+TAV_API int32_t TAV_SetInNewRGBA(void);
+TAV_API void TAV_GetNewRGBA32(void* destination);
+TAV_API void TAV_GetNewRGBA24(void* destination);
+TAV_API void TAV_GetResizedNewRGBA24(void* destination, int32_t newWidth, int32_t newHeight);
+TAV_API int32_t TAV_GetDPIFromFile(const char* path);
+TAV_API int32_t TAV_ReadFromFile(const char* path);
+TAV_API int32_t TAV_ReadFromFileRGB24(void* destination, int32_t width, int32_t height, const char* path);
+TAV_API int32_t TAV_ReadFromFileRGBA32(void* destination, int32_t width, int32_t height, const char* path);
+TAV_API int32_t TAV_WriteToFileRGB24(const void* pixels, int32_t width, int32_t height, const char* path, const char* extension, int32_t dpi);
+TAV_API int32_t TAV_WriteToFileRGBA32(const void* pixels, int32_t width, int32_t height, const char* path, const char* extension, int32_t dpi);
+TAV_API int32_t TAV_MakeThumbnail(const char* sourcePath, const char* destinationPath);
+TAV_API int32_t TAV_MakeWebPic(const char* sourcePath, const char* destinationPath, int32_t maxWidth, int32_t maxHeight);
+TAV_API int32_t TAV_SavePageToFileRGB24(const char* path, const char* extension, int32_t dpi);
+TAV_API int32_t TAV_SavePageToFileRGB32(const char* path, const char* extension, int32_t dpi);
 
 /* Fill and selection tools */
 TAV_API void TAV_IPLFloodFill(int32_t red, int32_t green, int32_t blue, int32_t x, int32_t y, int32_t tolerance, const char* modeName);
