@@ -69,4 +69,22 @@ TEST(Avi, FramesLandAsKeyFramesWithTheStreamTiming)
     std::remove(path.c_str());
 }
 
+TEST(Avi, BmpFramesAreReadFromFiles)
+{
+    const std::string bmp = testing::TempDir() + "tavwork_frame.bmp";
+    const std::string avi = testing::TempDir() + "tavwork_frames.avi";
+    std::vector<uint8_t> rgb(6 * 5 * 3, 90);
+    ASSERT_NE(TAV_WriteToFileRGB24(rgb.data(), 6, 5, bmp.c_str(), ".bmp", 96), 0);
+    ASSERT_NE(TAV_CreateAVI(avi.c_str(), 40), 0);
+    EXPECT_EQ(TAV_WriteAVI(bmp.c_str()), 1);
+    EXPECT_EQ(TAV_WriteAVI("/nonexistent.bmp"), 0);
+    TAV_CloseAVI();
+    const std::vector<uint8_t> f = ReadFile(avi);
+    ASSERT_GT(f.size(), 224u);
+    EXPECT_EQ(Read32(f, 32 + 16), 1u);
+    EXPECT_EQ(Read32(f, 32 + 32), 6u);
+    std::remove(bmp.c_str());
+    std::remove(avi.c_str());
+}
+
 } // namespace
