@@ -324,6 +324,18 @@ TAV_API void TAV_IPLCrop(int32_t left, int32_t top, int32_t right, int32_t botto
 TAV_API void TAV_IPLRotateLeft(void);
 TAV_API void TAV_IPLRotateRight(void);
 
+/* Clipboard and screen capture */
+TAV_API void TAV_ToClipboard(void);
+TAV_API void TAV_ToClipboardRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
+TAV_API void TAV_RGBA32ToClipboardRect(const void* image, int32_t x, int32_t y, int32_t width, int32_t height);
+TAV_API int32_t TAV_FromClipboard(void);
+TAV_API int32_t TAV_FromClipboardInto(int32_t x, int32_t y, int32_t centre);
+TAV_API int32_t TAV_FromClipboardIntoEX(int32_t x, int32_t y, float scale, int32_t angle, int32_t centre, int32_t smooth);
+TAV_API int32_t TAV_FromClipboardIntoEX2(int32_t x, int32_t y, int32_t size, int32_t angle, int32_t centre, int32_t smooth);
+TAV_API int32_t TAV_FromClipboardIntoEX2_1602(int32_t x, int32_t y, int32_t size, int32_t angle, int32_t centre, int32_t smooth);
+TAV_API int32_t TAV_ScreenCapture(void);
+TAV_API int32_t TAV_ScreenCaptureInto(void);
+
 /* Tablet input */
 TAV_API int32_t TAV_InitTablet(void* window);
 TAV_API int32_t TAV_SetTabletOrigin(void);
