@@ -236,3 +236,40 @@ TEST(TextureBadInput, NoCanvas)
 }
 
 } // namespace
+
+namespace {
+
+// The AVX2 adjustment row against the scalar one, bit for bit, for each of texture, mask and both, with
+// whole values, zero alpha and row lengths that leave a scalar tail.
+TEST(AdjustKernels, Avx2MatchesScalar)
+{
+    if (!__builtin_cpu_supports("avx2"))
+        GTEST_SKIP() << "no AVX2";
+    constexpr size_t kCount = 1027;
+    uint32_t seed = 5;
+    const auto next = [&] { return seed = seed * 214013 + 2531011, seed >> 16; };
+    std::vector<uint8_t> pixels(kCount * 4), texture(kCount);
+    std::vector<uint16_t> mask(kCount);
+    for (size_t i = 0; i < kCount; ++i) {
+        for (int32_t c = 0; c < 4; ++c)
+            pixels[4 * i + c] = uint8_t(next());
+        texture[i] = uint8_t(next() % 3 == 0 ? 250 : next());
+        mask[i] = uint16_t(next() % 4 == 0 ? 0xFFFF : next() % 5 == 0 ? 0 : next());
+        if (i % 7 == 0)
+            pixels[4 * i + 3] = 0;
+    }
+    struct Case { bool texture, mask; size_t count; };
+    for (const Case& c : {Case{true, true, kCount}, Case{true, false, kCount}, Case{false, true, kCount},
+                          Case{true, true, 7}, Case{true, true, 16}}) {
+        SCOPED_TRACE(testing::Message() << c.texture << c.mask << " " << c.count);
+        std::vector<uint8_t> scalar = pixels, avx2 = pixels;
+        const uint8_t* t = c.texture ? texture.data() : nullptr;
+        const uint16_t* m = c.mask ? mask.data() : nullptr;
+        brush::AdjustRowScalar(scalar.data(), t, m, c.count);
+        brush::AdjustRowAvx2(avx2.data(), t, m, c.count);
+        ASSERT_EQ(avx2, scalar);
+        EXPECT_NE(scalar, pixels);
+    }
+}
+
+} // namespace
