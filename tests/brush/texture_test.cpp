@@ -77,6 +77,10 @@ TEST_F(TextureTest, PlaneFromATextureLayer)
         TAV_SetLayer(3);
         EXPECT_FALSE(brush::texturePlane);
     }
+    TAV_SetLayer(2);
+    EXPECT_TRUE(brush::texturePlane); // the texture layer stopped being current
+    TAV_SetLayerOptions(3, 0, 0, 100, "Texturize3");
+    EXPECT_FALSE(brush::texturePlane); // hidden: freed and not rebuilt
     TAV_CreateTexture(3);
     EXPECT_TRUE(brush::texturePlane);
     TAV_DeleteTexture();
@@ -94,6 +98,14 @@ TEST_F(TextureTest, AllocationFaultIsReported)
     allocationsUntilFailure = -1;
     EXPECT_FALSE(brush::texturePlane);
     EXPECT_STREQ(TAV_GetLastError(), "CreateTexture Excpt");
+    // Called from the layer stack, the fault is reported the same way and the layer options still apply.
+    TAV_SetLastError("");
+    allocationsUntilFailure = 0;
+    TAV_SetLayerOptions(3, 1, 0, 50, "Texturize3");
+    allocationsUntilFailure = -1;
+    EXPECT_STREQ(TAV_GetLastError(), "CreateTexture Excpt");
+    EXPECT_EQ(engine::layers[3].mode, engine::kTexturize3);
+    EXPECT_EQ(engine::layers[3].opacity, 128);
 }
 
 // F = texture factor, then F x m / 65536 for a mask value below 65535; alpha = trunc(F x (1/65535) x alpha).
