@@ -52,6 +52,7 @@ void SetMaskOptions(int32_t r1, int32_t g1, int32_t b1, int32_t r2, int32_t g2, 
     maskOptions.fullStrength = static_cast<uint8_t>(fullStrength);
 }
 
+// Decision: the three arguments are 16-bit colour values, so only their low 16 bits are used.
 void ClearMask(int32_t r, int32_t g, int32_t b) noexcept
 {
     uint16_t* plane = MaskIfPresent();
