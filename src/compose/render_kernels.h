@@ -3,21 +3,34 @@
 
 #include <cstdint>
 
+#include "engine/layers.h"
+
 namespace tav::compose {
 
 // Pixels composited together: one chunk of a row at a time, so the accumulators stay in cache.
-inline constexpr int32_t kChunk = 512;
+inline constexpr int32_t kChunk = 2048;
 
 // Accumulated state of a chunk. acc holds the integer result (R, G, B, A, 16 bits each); fr the
-// floating result (colour not premultiplied, alpha); isFloat[i] says which holds the latest value.
-// While the integer result is latest, the floating one is acc / 65280 (alpha acc / 65535), so it
-// is only written when a formula runs. The backdrop is empty (Da = 0) exactly when the integer
-// result is latest with alpha 0: a formula never yields alpha 0 over a non-empty backdrop.
+// floating result as planes R, G, B, A (colour not premultiplied); isFloat[i] says which holds the
+// latest value. While the integer result is latest, the floating one equals acc / 65280 (alpha
+// acc / 65535), so it is only materialised when a formula runs. The backdrop is empty (Da = 0)
+// exactly when the integer result is latest with alpha 0: a formula never yields alpha 0 over a
+// non-empty backdrop.
+//
+// A formula pass works on staged pixels: sc holds the source colour and w (after the pre-step)
+// as planes R, G, B, w, and apply[i] is 1 where the formula runs. Arrays are padded to a multiple
+// of 8 pixels and the padding never has apply set.
 struct ChunkState {
     alignas(64) uint16_t acc[4 * kChunk];
-    alignas(64) float fr[4 * kChunk];
+    alignas(64) float fr[4][kChunk];
+    alignas(64) uint32_t sc[4][kChunk];
     alignas(64) uint8_t isFloat[kChunk];
+    alignas(64) uint8_t apply[kChunk];
 };
+static_assert(kChunk % 8 == 0);
+
+// Runs formula Fm over the staged pixels [0, count) of the chunk (count rounded up to 8 by the callee).
+using FormulaSpanFn = void (*)(ChunkState& chunk, int32_t count);
 
 // Called for a group of pixels [start, start + count) the vector kernel cannot finish in integers.
 using FallbackFn = void (*)(void* context, int32_t start, int32_t count);
@@ -37,6 +50,7 @@ struct RowKernels {
     OpaqueNormalFn opaqueNormal;
     BackgroundFn background;
     PackFn pack;
+    FormulaSpanFn formula[engine::kModeCount]; // by formula number (FormulaOf); null where unused
 };
 
 // Scalar reference kernels, and the AVX2 ones (null when not built or not supported).

@@ -3,10 +3,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "brush/paint_layer.h"
 #include "compose/blend.h"
+#include "compose/render_kernels.h"
 #include "compose/view.h"
 #include "engine/buffer.h"
 #include "engine/canvas.h"
@@ -467,5 +469,76 @@ TEST_F(RenderTest, FastPathsMatchTheGeneralPathBitForBit)
             ASSERT_EQ(reference[i], scalar[i]) << "byte " << i;
         for (size_t i = 0; i < scalar.size(); ++i)
             ASSERT_EQ(scalar[i], simd[i]) << "byte " << i;
+    }
+}
+
+TEST(FormulaKernels, VectorMatchesScalarBitForBit)
+{
+    const compose::RowKernels* simd = compose::Avx2Kernels();
+    if (!simd)
+        GTEST_SKIP() << "no AVX2";
+    const compose::RowKernels& scalar = compose::ScalarKernels();
+    auto a = std::make_unique<compose::ChunkState>();
+    auto b = std::make_unique<compose::ChunkState>();
+    uint32_t seed = 99;
+    auto next = [&] {
+        seed = seed * 214013 + 2531011;
+        return (seed >> 16) & 0x7FFF;
+    };
+    // Values the formulas branch on or divide by.
+    const uint32_t edges[] = {0, 1, 0x7F80, 0x8000, 0xFF00, 0xFFFF};
+    const float backdrops[] = {0.0f, 1.0f / 65535.0f, 0.25f, 0.5f, 1.0f, 1.00390625f};
+    for (int32_t formula = 0; formula < engine::kModeCount; ++formula) {
+        if (!scalar.formula[formula])
+            continue;
+        SCOPED_TRACE(formula);
+        ASSERT_NE(simd->formula[formula], nullptr);
+        const int32_t count = compose::kChunk - 3;
+        for (int32_t i = 0; i < compose::kChunk; ++i) {
+            for (int k = 0; k < 4; ++k) {
+                const uint32_t v = next() % 4 == 0 ? edges[next() % 6] : (next() * 2 + (next() & 1));
+                a->sc[k][i] = v;
+                const float f = next() % 4 == 0 ? backdrops[next() % 6] : static_cast<float>(next()) / 32767.0f;
+                a->fr[k][i] = (k == 3 && f == 0.0f) ? 0.5f : (k == 3 && f > 1.0f ? 1.0f : f);
+            }
+            a->apply[i] = i < count && next() % 5 != 0;
+        }
+        std::memcpy(b.get(), a.get(), sizeof *a);
+        scalar.formula[formula](*a, count);
+        simd->formula[formula](*b, count);
+        for (int k = 0; k < 4; ++k)
+            for (int32_t i = 0; i < compose::kChunk; ++i)
+                ASSERT_EQ(std::memcmp(&a->fr[k][i], &b->fr[k][i], 4), 0)
+                    << "plane " << k << " pixel " << i << ": " << a->fr[k][i] << " vs " << b->fr[k][i] << " c "
+                    << a->sc[0][i] << " w " << a->sc[3][i];
+    }
+}
+
+TEST_F(RenderTest, EveryModeSameBytesWithAndWithoutShortcuts)
+{
+    uint32_t seed = 4242;
+    auto next = [&] {
+        seed = seed * 214013 + 2531011;
+        return (seed >> 16) & 0x7FFF;
+    };
+    const uint16_t alphas[] = {0, 0xFFFF, 0xFF00, 0x8000, 0x2100, 0x7F00, 0x1FFE, 1};
+    for (int32_t mode = 0; mode < engine::kModeCount; ++mode) {
+        if (!engine::kModeNames[mode] || mode == engine::kTexturize3)
+            continue;
+        SCOPED_TRACE(engine::kModeNames[mode]);
+        Layer(1, "Normal", 100, mode % 2);
+        for (int32_t slot = 2; slot <= 4; ++slot) {
+            Layer(slot, slot == 3 ? engine::kModeNames[mode] : "Normal", slot == 3 ? 70 : 100);
+            for (int32_t i = 0; i < W * H; ++i) {
+                const Rgba p{static_cast<uint16_t>(next() * 2), static_cast<uint16_t>(next() * 2),
+                             static_cast<uint16_t>(next() * 2), alphas[next() % 8]};
+                std::memcpy(layers[slot].pixels + 4 * i, &p, 8);
+            }
+        }
+        compose::UseKernels(compose::KernelChoice::Reference);
+        const std::vector<uint8_t> reference = RenderAll();
+        compose::UseKernels(compose::KernelChoice::Best);
+        const std::vector<uint8_t> best = RenderAll();
+        ASSERT_EQ(reference, best);
     }
 }
