@@ -49,6 +49,9 @@ void GetSystemDirectoryText(char* out, int32_t bytes) noexcept;
 int32_t SetWindowRedraw(void* window, uint8_t flag) noexcept;
 int32_t RedrawWindow(void* window) noexcept;
 
+// TWAIN source manager (none on this platform).
+bool TwainAvailable() noexcept;
+
 // Release of pixel blocks handed out by the imaging layer.
 void GlobalFree(void* block) noexcept;
 void* GlobalAlloc(uint64_t bytes) noexcept;
