@@ -77,6 +77,13 @@ bool ParseHeader(const uint8_t* p, size_t n, BmpHeader& h) noexcept
     if (h.bits <= 8) {
         if (h.paletteEntries == 0 || h.paletteEntries > (1u << h.bits))
             h.paletteEntries = 1u << h.bits;
+        // Decision: a palette cut short by the pixel offset holds only the entries that fit there
+        // (missing entries are black), as writers that leave the count 0 expect.
+        if (h.pixelOffset > h.paletteOffset) {
+            const uint32_t room = (h.pixelOffset - h.paletteOffset) / h.paletteEntryBytes;
+            if (room < h.paletteEntries)
+                h.paletteEntries = room;
+        }
     } else {
         h.paletteEntries = 0;
     }

@@ -220,6 +220,11 @@ uint8_t* RenderEMF(const uint8_t* data, size_t size, int32_t targetWidth, int32_
             sawEof = true;
         at += recSize;
     }
+    // Decision: a file whose records stop before EMR_EOF is truncated and refused.
+    if (!sawEof) {
+        platform::GlobalFree(t.rgb);
+        return nullptr;
+    }
     return t.rgb;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include "bindings/is3_codec_internal.h"
 #include "platform/platform.h"
@@ -16,6 +17,7 @@ namespace {
 struct JpegError {
     jpeg_error_mgr manager;
     std::jmp_buf jump;
+    bool truncated; // the data ended before the picture did
 };
 
 [[noreturn]] void JpegErrorExit(j_common_ptr cinfo)
@@ -23,7 +25,12 @@ struct JpegError {
     std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1);
 }
 void JpegOutputMessage(j_common_ptr) {}
-void JpegEmitMessage(j_common_ptr, int) {}
+void JpegEmitMessage(j_common_ptr cinfo, int level)
+{
+    auto* e = reinterpret_cast<JpegError*>(cinfo->err);
+    if (level < 0 && e->manager.msg_code == JWRN_JPEG_EOF)
+        e->truncated = true;
+}
 
 void QuietErrors(JpegError& error)
 {
@@ -31,6 +38,7 @@ void QuietErrors(JpegError& error)
     error.manager.error_exit = JpegErrorExit;
     error.manager.output_message = JpegOutputMessage;
     error.manager.emit_message = JpegEmitMessage;
+    error.truncated = false;
 }
 
 // Decision: a progressive file with more than 300 scans is refused; real encoders use a dozen, and
@@ -186,6 +194,9 @@ uint8_t* DecodeJPG(const uint8_t* data, size_t size, int32_t* width, int32_t* he
                 }
             }
         }
+        // Decision: a file that ends early is refused rather than padded with grey.
+        if (error.truncated)
+            JpegErrorExit(reinterpret_cast<j_common_ptr>(&cinfo));
         jpeg_finish_decompress(&cinfo);
         *width = static_cast<int32_t>(w);
         *height = static_cast<int32_t>(h);

@@ -69,6 +69,7 @@ uint8_t* RenderWMF(const uint8_t* data, size_t size, int32_t targetWidth, int32_
             gd->type = wmf_gd_png;
             gd->sink.context = &sink;
             gd->sink.function = SinkWrite;
+            gd->flags |= WMF_GD_OUTPUT_MEMORY | WMF_GD_OWN_BUFFER;
             gd->bbox = bbox;
             gd->width = static_cast<unsigned int>(targetWidth);
             gd->height = static_cast<unsigned int>(targetHeight);

@@ -17,15 +17,6 @@ namespace {
 
 enum class PageFormat { kNone, kBMP, kPNG24, kJPG, kPNG32, kTGA, kTIFF };
 
-// RGBA64 row to 8 bits per channel (the high byte), 3 or 4 channels.
-template <int kChannels>
-void RowTo8(const uint16_t* row64, uint8_t* row8, int32_t width) noexcept
-{
-    for (int32_t x = 0; x < width; ++x, row64 += 4, row8 += kChannels)
-        for (int c = 0; c < kChannels; ++c)
-            row8[c] = engine::To8(row64[c]);
-}
-
 IS40LineWriter* StartWriter(PageFormat format, IS3Dest* dest, int32_t width, int32_t height, int32_t dpi)
 {
     const double perMetre = dpi * 39.3700787;
@@ -68,10 +59,11 @@ void SavePage(const char* path, PageFormat format, int32_t dpi)
             // Decision: the row starts transparent black, so the merge flattens onto a known base.
             std::memset(row64.get(), 0, row64.Bytes());
             engine::MergeRect(row64.get(), 0, y, width, 1);
+            const auto* source = reinterpret_cast<const uint8_t*>(row64.get());
             if (rgba)
-                RowTo8<4>(row64.get(), row8.get(), width);
+                engine::GetRGBA32FromRGBA64Rect(row8.get(), width * 4, source, width * 8, width, 1);
             else
-                RowTo8<3>(row64.get(), row8.get(), width);
+                engine::GetRGB24FromRGBA64Rect(row8.get(), width * 3, source, width * 8, width, 1);
             if (!IS40_WriteNextLine(writer, row8.get()))
                 break;
         }
