@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "brush/texture.h"
 #include "engine/canvas.h"
 #include "engine/layers.h"
 #include "engine/pixels.h"
@@ -130,7 +131,13 @@ TEST_F(EffectFrame, RunsLibraryRowsWithTheFullPassThrough)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.effect);
         std::memset(IPLDstBuffer32.data, 0xEE, kPixels * 4);
-        const test::Image want = FilterOnImage(c.filter, c.s, c.f);
+        test::Image want = FilterOnImage(c.filter, c.s, c.f);
+        // P rows un-premultiply the result (the sweeps may leave alpha just below 255).
+        static const std::set<std::string> premultiplied = {"Anti Alias", "Smart Blur", "Adaptive Blur",
+                                                            "Detail Blur", "Value Blur", "Noise Reduction",
+                                                            "Noise Reduction RGB"};
+        if (premultiplied.count(c.effect))
+            brush::AdjustRGBA32PostFilter(want.px.data(), kCanvasWidth, kCanvasHeight);
         EXPECT_EQ(Process(c.effect, c.s, c.f), 1);
         EXPECT_TRUE(DstEquals(want));
         TAV_IPLSetSrcBuffer32(image.px.data());

@@ -160,7 +160,11 @@ TEST_F(WorkingBuffers, FlipsEveryLayerThroughEightBits)
             for (int x = 0; x < kCanvasWidth; ++x)
                 for (int k = 0; k < 4; ++k) {
                     const int mx = kCanvasWidth - 1 - x;
-                    const int want = slot == 1 ? (mx * 3 + y * 5 + k) & 255 : (mx + y * 7 + 40 * k) & 255;
+                    const auto value = [&](int c) {
+                        return slot == 1 ? (mx * 3 + y * 5 + c) & 255 : (mx + y * 7 + 40 * c) & 255;
+                    };
+                    // The plain load clears a pixel whose alpha byte is 0.
+                    const int want = value(3) == 0 ? 0 : value(k);
                     ASSERT_EQ(px[(size_t(y) * kCanvasWidth + x) * 4 + k], want << 8) << slot << " " << x << "," << y;
                 }
     }
