@@ -94,28 +94,37 @@ template <bool kMask, bool kTexture, bool kLockAlpha>
 void LoadRowWeighted(const uint8_t* src, uint16_t* dst, size_t n, const uint8_t* texture,
                      const uint16_t* maskRow) noexcept
 {
-    for (size_t i = 0; i < n; ++i) {
-        const uint32_t f = LoadWeight(kTexture ? texture : nullptr, kMask ? maskRow : nullptr, i);
-        if (f == 0)
-            continue;
-        const uint8_t* s = src + 4 * i;
-        uint16_t* d = dst + 4 * i;
-        const uint32_t destAlpha = d[3];
-        const uint32_t srcAlpha = s[3];
-        if (destAlpha == 0) {
-            d[0] = To16(s[0]);
-            d[1] = To16(s[1]);
-            d[2] = To16(s[2]);
-            if (!kLockAlpha)
-                d[3] = static_cast<uint16_t>(f * srcAlpha / 256);
-        } else if (srcAlpha != 0) {
-            d[0] = WeightedWrite(s[0], d[0], f);
-            d[1] = WeightedWrite(s[1], d[1], f);
-            d[2] = WeightedWrite(s[2], d[2], f);
-            if (!kLockAlpha)
-                d[3] = WeightedWrite(srcAlpha, destAlpha, f);
-        } else if (!kLockAlpha) {
-            d[3] = static_cast<uint16_t>(destAlpha * (0xFFFF - f) / 65536);
+    // The weights of a block of pixels are computed first, in a loop of their own that vectorises
+    // and streams the planes; the pixels then follow the three cases.
+    constexpr size_t kBlock = 512;
+    uint32_t weights[kBlock];
+    for (size_t start = 0; start < n; start += kBlock) {
+        const size_t count = n - start < kBlock ? n - start : kBlock;
+        for (size_t i = 0; i < count; ++i)
+            weights[i] = LoadWeight(kTexture ? texture + start : nullptr, kMask ? maskRow + start : nullptr, i);
+        for (size_t i = 0; i < count; ++i) {
+            const uint32_t f = weights[i];
+            if (f == 0)
+                continue;
+            const uint8_t* s = src + 4 * (start + i);
+            uint16_t* d = dst + 4 * (start + i);
+            const uint32_t destAlpha = d[3];
+            const uint32_t srcAlpha = s[3];
+            if (destAlpha == 0) {
+                d[0] = To16(s[0]);
+                d[1] = To16(s[1]);
+                d[2] = To16(s[2]);
+                if (!kLockAlpha)
+                    d[3] = static_cast<uint16_t>(f * srcAlpha / 256);
+            } else if (srcAlpha != 0) {
+                d[0] = WeightedWrite(s[0], d[0], f);
+                d[1] = WeightedWrite(s[1], d[1], f);
+                d[2] = WeightedWrite(s[2], d[2], f);
+                if (!kLockAlpha)
+                    d[3] = WeightedWrite(srcAlpha, destAlpha, f);
+            } else if (!kLockAlpha) {
+                d[3] = static_cast<uint16_t>(destAlpha * (0xFFFF - f) / 65536);
+            }
         }
     }
 }
