@@ -259,4 +259,35 @@ TEST_F(PixelLoad, ClearMaskedAlphaLoadsThroughTheSelection)
     EXPECT_EQ(Get(0, 0), (Pixel{7 << 8, 7 << 8, 7 << 8, 0}));
 }
 
+
+TEST(PixelLoadWide, WeightsFollowTheMaskAcrossALongRow)
+{
+    // A row longer than the kernel's weight block, with every pixel under its own mask value.
+    constexpr int32_t w = 1100;
+    TAV_CreateImage(nullptr, w, 2, 16, 0);
+    ASSERT_EQ(TAV_CreateLayer(2, w, 2), 1);
+    TAV_SetLayer(2);
+    uint16_t* pixels = engine::layers[2].pixels;
+    std::vector<uint8_t> image(w * 2 * 4);
+    for (int32_t i = 0; i < w * 2; ++i) {
+        mask::maskPlane[i] = static_cast<uint16_t>(i * 601);
+        for (int c = 0; c < 4; ++c) {
+            pixels[4 * i + c] = static_cast<uint16_t>(0x1234 + 97 * i + c);
+            image[4 * i + c] = static_cast<uint8_t>(i * 7 + c + 1);
+        }
+        // Both alphas non-zero: every pixel takes the weighted write on all four channels.
+        pixels[4 * i + 3] |= 1;
+        image[4 * i + 3] = static_cast<uint8_t>(1 + i % 255);
+    }
+    const std::vector<uint16_t> before(pixels, pixels + w * 2 * 4);
+    TAV_LoadRGBA32Into(image.data(), w * 4, 2, 0, 0, w, 2);
+    for (int32_t i = 0; i < w * 2; ++i) {
+        const uint32_t m = mask::maskPlane[i] >> 8;
+        const uint32_t f = m == 0 ? 0 : m == 255 ? 0xFFFF : 0xFFFF * (m + 1) / 256;
+        for (int c = 0; c < 4; ++c)
+            ASSERT_EQ(pixels[4 * i + c], Weighted(image[4 * i + c], before[4 * i + c], f)) << "pixel " << i << " channel " << c;
+    }
+    TAV_DeleteImage();
+}
+
 } // namespace
