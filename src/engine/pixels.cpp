@@ -153,7 +153,8 @@ void LoadRGBA32IntoLayer(Layer* layer, const uint8_t* source, int32_t pitchBytes
     int64_t right = std::min<int64_t>(int64_t{x} + width, layer->width);
     int64_t bottom = std::min<int64_t>(int64_t{y} + height, layer->height);
     if (weighted) {
-        // The mask and texture planes are canvas-sized; a layer part beyond them has no weight.
+        // Decision: the mask and texture planes are canvas-sized; the part of a larger layer beyond
+        // them has no selection value and is left unchanged by the weighted load.
         right = std::min<int64_t>(right, canvasWidth);
         bottom = std::min<int64_t>(bottom, canvasHeight);
     }
