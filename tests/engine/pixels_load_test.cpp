@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "brush/texture.h"
@@ -288,6 +289,59 @@ TEST(PixelLoadWide, WeightsFollowTheMaskAcrossALongRow)
             ASSERT_EQ(pixels[4 * i + c], Weighted(image[4 * i + c], before[4 * i + c], f)) << "pixel " << i << " channel " << c;
     }
     TAV_DeleteImage();
+}
+
+
+TEST(PixelLoadKernel, SimdRowMatchesTheScalarRow)
+{
+    // Random rows with the special values salted in: alpha 0 on either side, mask bytes 0 and 255,
+    // texture 0, 127 and 128. Odd lengths leave a scalar tail; 1100 crosses a weight block.
+    std::mt19937 random(99);
+    constexpr size_t kMax = 1100;
+    std::vector<uint8_t> source(kMax * 4), texture(kMax);
+    std::vector<uint16_t> dest(kMax * 4), maskRow(kMax);
+    auto salted = [&](uint32_t special, uint32_t range) { return random() % 4 == 0 ? special : random() % range; };
+    static constexpr uint16_t kMaskSpecial[] = {0, 0x00FF, 0xFF00, 0xFFFF, 0x7F00, 0x0100};
+    static constexpr uint8_t kTextureSpecial[] = {0, 1, 127, 128, 250};
+    for (size_t i = 0; i < kMax; ++i) {
+        for (int c = 0; c < 4; ++c) {
+            source[4 * i + c] = static_cast<uint8_t>(salted(255, 256));
+            dest[4 * i + c] = static_cast<uint16_t>(salted(0xFFFF, 65536));
+        }
+        source[4 * i + 3] = static_cast<uint8_t>(salted(0, 256));
+        dest[4 * i + 3] = static_cast<uint16_t>(salted(0, 65536));
+        maskRow[i] = static_cast<uint16_t>(salted(kMaskSpecial[random() % 6], 65536));
+        texture[i] = static_cast<uint8_t>(salted(kTextureSpecial[random() % 5], 256));
+    }
+    for (size_t n : {size_t{1}, size_t{2}, size_t{7}, kMax})
+        for (int planes = 0; planes < 4; ++planes)
+            for (bool lock : {false, true}) {
+                SCOPED_TRACE(testing::Message() << n << " pixels, planes " << planes << ", lockAlpha " << lock);
+                const uint16_t* m = planes & 1 ? maskRow.data() : nullptr;
+                const uint8_t* t = planes & 2 ? texture.data() : nullptr;
+                auto simd = dest, scalar = dest;
+                engine::LoadRowWeighted(source.data(), simd.data(), n, t, m, lock, true);
+                engine::LoadRowWeighted(source.data(), scalar.data(), n, t, m, lock, false);
+                for (size_t i = 0; i < kMax * 4; ++i)
+                    ASSERT_EQ(simd[i], scalar[i]) << "pixel " << i / 4 << " channel " << i % 4;
+            }
+}
+
+TEST(PixelLoadKernel, ScalarPixelStepFollowsTheRule)
+{
+    // One pixel per case at f = 0x1234, against the rule written out here.
+    const uint16_t weights[] = {0x1234, 0x1234, 0x1234, 0};
+    const uint8_t src[] = {10, 20, 30, 40, 10, 20, 30, 40, 10, 20, 30, 0, 1, 1, 1, 1};
+    uint16_t dst[] = {5, 6, 7, 0, 0x5000, 0x6000, 0x7000, 0x8000, 0x5000, 0x6000, 0x7000, 0x8000, 9, 9, 9, 9};
+    engine::WeightedPixelsScalar(src, dst, 4, weights, false);
+    const uint32_t f = 0x1234;
+    EXPECT_EQ(dst[0], 10 << 8);
+    EXPECT_EQ(dst[3], f * 40 / 256);
+    EXPECT_EQ(dst[4], Weighted(10, 0x5000, f));
+    EXPECT_EQ(dst[7], Weighted(40, 0x8000, f));
+    EXPECT_EQ(dst[8], 0x5000);
+    EXPECT_EQ(dst[11], 0x8000 * (0xFFFF - f) / 65536);
+    EXPECT_EQ(dst[12], 9);
 }
 
 } // namespace
