@@ -190,7 +190,7 @@ void LoadRGBA32IntoLayer(Layer* layer, const uint8_t* source, int32_t pitchBytes
         return;
 
     const bool lock = layer->lockAlpha != 0;
-    const bool simd = weightedLoadSimd != 0;
+    const bool simd = WeightedLoadSimdLevel() > 0;
     const size_t n = static_cast<size_t>(right - left);
     for (int64_t ly = top; ly < bottom; ++ly) {
         const uint8_t* src = source + RowOffset(ly - y, pitchBytes) + static_cast<size_t>(left - x) * 4;
