@@ -510,10 +510,26 @@ struct RowContext {
     uint32_t ao;
 };
 
+// A reduced row's source pixels gathered per entry, so the contiguous kernels serve it too.
+alignas(64) uint16_t gatheredRow[4 * kChunk];
+alignas(64) uint16_t gatheredMask[4 * kChunk];
+int32_t identityColumns[kChunk];
+
+void Gather(const uint16_t* row, const int32_t* columns, int32_t count, uint16_t* to) noexcept
+{
+    for (int32_t i = 0; i < count; ++i)
+        std::memcpy(to + 4 * i, row + 4 * static_cast<size_t>(columns[i]), 8);
+}
+
 void CompositeChunk(const RowContext& rc, const int32_t* columns, int32_t count, bool contiguous, uint8_t* out) noexcept
 {
     const RowKernels& k = Kernels();
     const bool shortcuts = kernelChoice != KernelChoice::Reference;
+    const bool gather = shortcuts && !contiguous;
+    if (gather && identityColumns[kChunk - 1] != kChunk - 1)
+        for (int32_t i = 0; i < kChunk; ++i)
+            identityColumns[i] = i;
+    const int32_t* sourceColumns = gather ? identityColumns : columns;
     std::memset(chunk.acc, 0, 8 * static_cast<size_t>(count));
     std::memset(chunk.isFloat, 0, static_cast<size_t>(count));
     // The formula passes run in groups of 8: padding pixels never apply.
@@ -523,18 +539,27 @@ void CompositeChunk(const RowContext& rc, const int32_t* columns, int32_t count,
     const size_t rowOffset = static_cast<size_t>(rc.row) * static_cast<size_t>(engine::rowStride);
     for (int32_t n = 0; n < visit.count; ++n) {
         const Entry& e = visit.entries[n];
-        EntryPass pass{&e, e.pixels + rowOffset, e.maskPixels ? e.maskPixels + rowOffset : nullptr, columns,
+        EntryPass pass{&e, e.pixels + rowOffset, e.maskPixels ? e.maskPixels + rowOffset : nullptr, sourceColumns,
                        n == 0 && visit.background, rc.ao};
+        if (gather) {
+            Gather(pass.row, columns, count, gatheredRow);
+            pass.row = gatheredRow;
+            if (pass.maskRow) {
+                Gather(pass.maskRow, columns, count, gatheredMask);
+                pass.maskRow = gatheredMask;
+            }
+            contiguous = true;
+        }
         // The background over the empty start: colour modes without a texture rule at full opacity
         // give (R, G, B, 0xFFFF).
         if (shortcuts && contiguous && pass.backgroundFirst && e.opacity >= 255 && (e.mode < 17 || e.mode == 20)) {
-            k.background(pass.row + 4 * static_cast<size_t>(columns[0]), chunk.acc, count);
+            k.background(pass.row + 4 * static_cast<size_t>(sourceColumns[0]), chunk.acc, count);
             continue;
         }
         if (shortcuts && contiguous && chunkHasFloat && !pass.backgroundFirst && !pass.maskRow &&
             e.mode <= engine::kTexturize2 && k.colour[e.formula]) {
             ColourContext cc{&pass, StageFor(e.formula, false), RangeFor(e.formula)};
-            k.colour[e.formula](chunk, pass.row + 4 * static_cast<size_t>(columns[0]), count, e.mode, e.opacity,
+            k.colour[e.formula](chunk, pass.row + 4 * static_cast<size_t>(sourceColumns[0]), count, e.mode, e.opacity,
                                 &ColourFallback, &cc);
             continue;
         }
@@ -543,7 +568,7 @@ void CompositeChunk(const RowContext& rc, const int32_t* columns, int32_t count,
             !pass.maskRow) {
             FallbackContext fc{&pass, 0};
             std::memset(chunk.apply, 0, static_cast<size_t>(count));
-            k.opaqueNormal(pass.row + 4 * static_cast<size_t>(columns[0]), chunk.acc, count, &OpaqueNormalFallback,
+            k.opaqueNormal(pass.row + 4 * static_cast<size_t>(sourceColumns[0]), chunk.acc, count, &OpaqueNormalFallback,
                            &fc);
             staged = fc.staged;
         } else {

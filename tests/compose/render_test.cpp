@@ -538,10 +538,61 @@ TEST_F(RenderTest, EveryModeSameBytesWithAndWithoutShortcuts)
                 std::memcpy(layers[slot].pixels + 4 * i, &p, 8);
             }
         }
-        compose::UseKernels(compose::KernelChoice::Reference);
-        const std::vector<uint8_t> reference = RenderAll();
-        compose::UseKernels(compose::KernelChoice::Best);
-        const std::vector<uint8_t> best = RenderAll();
-        ASSERT_EQ(reference, best);
+        // A layer mask over slot 4 on every other mode.
+        if (mode % 2) {
+            Layer(5, "Layer Mask");
+            for (int32_t i = 0; i < W * H; ++i) {
+                const uint16_t grey = static_cast<uint16_t>(next() * 2);
+                const Rgba p{grey, grey, grey, alphas[next() % 8]};
+                std::memcpy(layers[5].pixels + 4 * i, &p, 8);
+            }
+        } else {
+            TAV_DeleteLayer(5);
+        }
+        struct Scale {
+            int32_t scaleInt;
+            float scale;
+        };
+        for (const Scale& sc : {Scale{1, 1.0f}, Scale{1, 2.5f}, Scale{1, 1.5f}, Scale{3, 1.0f / 3.0f}}) {
+            SCOPED_TRACE(sc.scale);
+            TAV_SetScale(sc.scaleInt, sc.scale);
+            compose::UseKernels(compose::KernelChoice::Reference);
+            const std::vector<uint8_t> reference = RenderAll(1, 2, W - 1, H - 2);
+            compose::UseKernels(compose::KernelChoice::Best);
+            const std::vector<uint8_t> best = RenderAll(1, 2, W - 1, H - 2);
+            ASSERT_EQ(reference, best);
+        }
+        TAV_SetScale(1, 1.0f);
+    }
+}
+
+TEST_F(RenderTest, WritesOnlyTheOutputColumnsOfEachRow)
+{
+    Layer(1);
+    Layer(2, "Screen", 60);
+    Fill(2, {0x1234, 0x5678, 0x9ABC, 0x7000});
+    struct Scale {
+        int32_t scaleInt;
+        float scale;
+    };
+    for (const Scale& sc : {Scale{1, 1.0f}, Scale{1, 3.0f}, Scale{0, 0.5f}, Scale{5, 0.2f}}) {
+        SCOPED_TRACE(sc.scale);
+        TAV_SetScale(sc.scaleInt, sc.scale);
+        TAV_SetViewSize(50, 30);
+        const compose::RenderExtent e = compose::RenderSize(3, 4, 40, 30);
+        ASSERT_GT(e.columns, 0);
+        ASSERT_LE(e.columns, 50);
+        ASSERT_LE(e.rows, 30);
+        const int32_t pitch = 3 * e.columns + 7;
+        std::vector<uint8_t> out(static_cast<size_t>(pitch) * (e.rows + 1), 0xAB);
+        TAV_Render(out.data(), pitch, 3, 4, 40, 30);
+        for (int32_t k = 0; k <= e.rows; ++k)
+            for (int32_t b = 0; b < pitch; ++b) {
+                const bool written = k < e.rows && b < 3 * e.columns;
+                if (!written)
+                    ASSERT_EQ(out[static_cast<size_t>(k * pitch + b)], 0xAB) << "row " << k << " byte " << b;
+            }
+        // Something was drawn: the Screen tint differs from the fill byte.
+        EXPECT_NE(out[0], 0xAB);
     }
 }
