@@ -589,8 +589,9 @@ TEST_F(RenderTest, WritesOnlyTheOutputColumnsOfEachRow)
         for (int32_t k = 0; k <= e.rows; ++k)
             for (int32_t b = 0; b < pitch; ++b) {
                 const bool written = k < e.rows && b < 3 * e.columns;
-                if (!written)
+                if (!written) {
                     ASSERT_EQ(out[static_cast<size_t>(k * pitch + b)], 0xAB) << "row " << k << " byte " << b;
+                }
             }
         // Something was drawn: the Screen tint differs from the fill byte.
         EXPECT_NE(out[0], 0xAB);
