@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -596,4 +597,40 @@ TEST_F(RenderTest, WritesOnlyTheOutputColumnsOfEachRow)
         // Something was drawn: the Screen tint differs from the fill byte.
         EXPECT_NE(out[0], 0xAB);
     }
+}
+
+TEST_F(RenderTest, ExtremeScalesAndRequestsStayInsideEveryBuffer)
+{
+    Layer(1);
+    Layer(2, "Multiply", 80);
+    Fill(2, {0x4000, 0x8000, 0xC000, 0x9000});
+    Layer(0); // trace layer current: tracing reads it, the tint reads the mask
+    TAV_SetTracingMode(1);
+    mask::displayMask = 1;
+    struct Scale {
+        int32_t scaleInt;
+        float scale;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const Scale scales[] = {{1, 1.0f},   {0, 1e-6f},  {1, 1e6f},     {1, 1e30f}, {0, inf},
+                            {1, -inf},   {0, 0.0f},   {-1, 0.0f},    {1, std::numeric_limits<float>::quiet_NaN()},
+                            {1000, 1.0f}, {1 << 30, 1.0f}, {3, 2.99f}, {2, 1.01f}};
+    struct Request {
+        int32_t x, y, width, height;
+    };
+    const Request requests[] = {{0, 0, W, H},       {-5, -5, W + 10, H + 10}, {W - 1, H - 1, 1, 1},
+                                {10, 10, 1 << 30, 1 << 30}, {-(1 << 30), 0, 5, 5}, {3, 3, -1, 5}};
+    for (const Scale& sc : scales)
+        for (const Request& rq : requests) {
+            SCOPED_TRACE(testing::Message() << sc.scaleInt << ", " << sc.scale << " at " << rq.x << ", " << rq.y
+                                            << " " << rq.width << " x " << rq.height);
+            TAV_SetScale(sc.scaleInt, sc.scale);
+            TAV_SetViewSize(300, 200);
+            const compose::RenderExtent e = compose::RenderSize(rq.x, rq.y, rq.width, rq.height);
+            ASSERT_LE(e.columns, 300);
+            ASSERT_LE(e.rows, 200);
+            std::vector<uint8_t> out(static_cast<size_t>(3 * e.columns) * e.rows + 1, 0xAB);
+            TAV_Render(out.data(), 3 * e.columns, rq.x, rq.y, rq.width, rq.height);
+            EXPECT_EQ(out.back(), 0xAB);
+        }
 }
