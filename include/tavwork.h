@@ -309,6 +309,9 @@ TAV_API int32_t TAV_MakeWebPic(const char* sourcePath, const char* destinationPa
 TAV_API int32_t TAV_SavePageToFileRGB24(const char* path, const char* extension, int32_t dpi);
 TAV_API int32_t TAV_SavePageToFileRGB32(const char* path, const char* extension, int32_t dpi);
 
+/* Filter scripts */
+TAV_API void TAV_LuaFilterRun(const char* path, int32_t slider1, int32_t slider2, int32_t slider3, int32_t slider4, int32_t slider5, int32_t slider6, int32_t style1, int32_t style2, int32_t flag1, int32_t flag2, int32_t flag3, int32_t flag4, int32_t flag5, int32_t flag6);
+
 /* Fill and selection tools */
 TAV_API void TAV_IPLFloodFill(int32_t red, int32_t green, int32_t blue, int32_t x, int32_t y, int32_t tolerance, const char* modeName);
 TAV_API void TAV_IPLMaskEllipse(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t percent);

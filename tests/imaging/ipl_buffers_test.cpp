@@ -149,6 +149,7 @@ TEST_F(WorkingBuffers, FlipsEveryLayerThroughEightBits)
 {
     FillLayer(1, [](int x, int y, int k) { return (x * 3 + y * 5 + k) & 255; });
     FillLayer(2, [](int x, int y, int k) { return (x + y * 7 + 40 * k) & 255; });
+    TAV_SetLayerOptions(2, 1, 0, 100, "Normal"); // the host's options make slot 2 the top layer
     TAV_SetLayer(1);
     if (!PixelLoadsLinked())
         GTEST_SKIP() << "pixel loads not linked yet";
