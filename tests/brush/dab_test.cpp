@@ -1,8 +1,8 @@
+#include <random>
+
 #include "brush/dab_internal.h"
 #include "brush/texture.h"
 #include "dab_fixture.h"
-
-#include <random>
 
 using namespace tav;
 using namespace tav::test;
@@ -27,70 +27,14 @@ TEST_F(DabTest, NormalAndMultiplyPixels)
     const PixelCase cases[] = {
         // Transparent destination: the source colour and alpha V sA >> 16.
         {"normal onto empty", 32, {1, 2, 3, 0}, 65535, 0xFF00, 0x8000, 0, 256, {0xFF00, 0x8000, 0, 65534}},
-        {"normal onto empty, half",
-         32,
-         {1, 2, 3, 0},
-         0x8000,
-         0xFF00,
-         0x8000,
-         0,
-         256,
-         {0xFF00, 0x8000, 0, 0x7FFF}},
+        {"normal onto empty, half", 32, {1, 2, 3, 0}, 0x8000, 0xFF00, 0x8000, 0, 256, {0xFF00, 0x8000, 0, 0x7FFF}},
         // Full coverage on an opaque destination: (65535 s) >> 16 = s - 1 for every s > 0.
-        {"normal opaque",
-         32,
-         {0x1234, 0x5678, 0x9ABC, 65535},
-         65535,
-         0xFF00,
-         0x8000,
-         0,
-         256,
-         {65279, 32767, 0, 65535}},
-        {"normal opaque, half",
-         32,
-         {0x1234, 0x5678, 0x9ABC, 65535},
-         0x8000,
-         0xFF00,
-         0x8000,
-         0,
-         256,
-         {34969, 27451, 19805, 65535}},
-        {"normal half over half",
-         32,
-         {0x4000, 0x2000, 0xFF00, 0x8000},
-         0x8000,
-         0xFF00,
-         0x8000,
-         0,
-         256,
-         {48980, 24574, 21758, 49151}},
-        {"multiply",
-         33,
-         {0x8000, 0xFF00, 0x4000, 0xC000},
-         0xC000,
-         0x8000,
-         0x8000,
-         0xFF00,
-         256,
-         {22935, 39191, 26122, 61439}},
-        {"multiply opaque",
-         33,
-         {0x8000, 0xFF00, 0x4000, 65535},
-         65535,
-         0x8000,
-         0x8000,
-         0xFF00,
-         256,
-         {16383, 32639, 16319, 65535}},
-        {"mode 0 uses the multiply rule",
-         0,
-         {0x8000, 0xFF00, 0x4000, 65535},
-         65535,
-         0x8000,
-         0x8000,
-         0xFF00,
-         256,
-         {16383, 32639, 16319, 65535}},
+        {"normal opaque", 32, {0x1234, 0x5678, 0x9ABC, 65535}, 65535, 0xFF00, 0x8000, 0, 256, {65279, 32767, 0, 65535}},
+        {"normal opaque, half", 32, {0x1234, 0x5678, 0x9ABC, 65535}, 0x8000, 0xFF00, 0x8000, 0, 256, {34969, 27451, 19805, 65535}},
+        {"normal half over half", 32, {0x4000, 0x2000, 0xFF00, 0x8000}, 0x8000, 0xFF00, 0x8000, 0, 256, {48980, 24574, 21758, 49151}},
+        {"multiply", 33, {0x8000, 0xFF00, 0x4000, 0xC000}, 0xC000, 0x8000, 0x8000, 0xFF00, 256, {22935, 39191, 26122, 61439}},
+        {"multiply opaque", 33, {0x8000, 0xFF00, 0x4000, 65535}, 65535, 0x8000, 0x8000, 0xFF00, 256, {16383, 32639, 16319, 65535}},
+        {"mode 0 uses the multiply rule", 0, {0x8000, 0xFF00, 0x4000, 65535}, 65535, 0x8000, 0x8000, 0xFF00, 256, {16383, 32639, 16319, 65535}},
     };
     for (bool fast : {true, false}) {
         brush::dabFastPaths = fast;
@@ -113,48 +57,16 @@ TEST_F(DabTest, ModeTablePixels)
     st.colorBanks[1][0] = 0xAA00, st.colorBanks[1][1] = 0xBB00, st.colorBanks[1][2] = 0xCC00;
     const PixelCase cases[] = {
         {"screen", 34, d, 65535, 0xFF00, 0x2000, 0x8000, 256, {65344, 36865, 57344, 65535}},
-        {"screen, partly transparent and covered, mix 192",
-         34,
-         half,
-         0x8000,
-         0xFF00,
-         0x2000,
-         0x8000,
-         192,
-         {59245, 15969, 41729, 49151}},
+        {"screen, partly transparent and covered, mix 192", 34, half, 0x8000, 0xFF00, 0x2000, 0x8000, 192, {59245, 15969, 41729, 49151}},
         {"darken", 35, d, 65535, 0xFF00, 0x2000, 0x8000, 256, {16384, 8192, 32768, 65535}},
         {"darken, mix 192", 35, half, 0x8000, 0xFF00, 0x2000, 0x8000, 192, {54582, 11265, 34817, 49151}},
         {"difference", 37, d, 65535, 0xFF00, 0x2000, 0x8000, 256, {48896, 24576, 16384, 65535}},
         {"add", 47, d, 65535, 0xFF00, 0x2000, 0x8000, 256, {65535, 40960, 65535, 65535}},
         {"burn", 44, d, 65535, 0xFF00, 0x2000, 0x8000, 256, {16192, 0, 32769, 65535}},
         {"two banks, light source", 249, d, 65535, 0xFF00, 0x2000, 0x8000, 256, {43520, 47872, 52224, 65535}},
-        {"paint lights keeps for a dark source",
-         256,
-         d,
-         0x8000,
-         0x1000,
-         0x1000,
-         0x1000,
-         256,
-         {16385, 32769, 49153, 65535}},
-        {"paint lights paints a light source",
-         256,
-         d,
-         65535,
-         0xFF00,
-         0x2000,
-         0x8000,
-         256,
-         {65280, 8192, 32768, 65535}},
-        {"bit reduction, amount 223 drops twelve bits",
-         295,
-         d,
-         65535,
-         0xFF00,
-         0x1200,
-         0x8000,
-         223,
-         {0xF000, 0x1000, 0x8000, 65535}},
+        {"paint lights keeps for a dark source", 256, d, 0x8000, 0x1000, 0x1000, 0x1000, 256, {16385, 32769, 49153, 65535}},
+        {"paint lights paints a light source", 256, d, 65535, 0xFF00, 0x2000, 0x8000, 256, {65280, 8192, 32768, 65535}},
+        {"bit reduction, amount 223 drops twelve bits", 295, d, 65535, 0xFF00, 0x1200, 0x8000, 223, {0xF000, 0x1000, 0x8000, 65535}},
         {"grey alpha", 340, d, 0x8000, 0xFF00, 0x2000, 0x8000, 256, {32768, 32768, 32768, 50474}},
         {"unnamed mode leaves the pixel", 100, d, 65535, 0xFF00, 0x2000, 0x8000, 256, d},
     };
@@ -293,8 +205,7 @@ TEST_F(DabTest, PlacementClipsAndSamplesFromTheMiddle)
     // Canvas (x, y) in 0..2 samples shape (x + 2, y + 2); nothing else is painted.
     for (int32_t y = 0; y < 4; ++y)
         for (int32_t x = 0; x < 4; ++x) {
-            const uint16_t want =
-                x < 3 && y < 3 ? static_cast<uint16_t>((0x800u * ((y + 2) * 5 + x + 3) * 65535u) >> 16) : 0;
+            const uint16_t want = x < 3 && y < 3 ? static_cast<uint16_t>((0x800u * ((y + 2) * 5 + x + 3) * 65535u) >> 16) : 0;
             EXPECT_EQ(Get(x, y).a, want) << x << ", " << y;
         }
     EXPECT_EQ(undo::undoDirtyLeft, 0);
@@ -307,12 +218,7 @@ TEST_F(DabTest, OutsideTheCanvasPaintsNothingButClearsTheFlags)
 {
     SetSize(9);
     const std::vector<uint16_t> before = Snapshot(*engine::currentLayer);
-    for (auto [x, y] : {std::pair{-50, 10},
-                        {200, 10},
-                        {10, -50},
-                        {10, 300},
-                        {INT32_MIN, INT32_MAX},
-                        {INT32_MAX, INT32_MIN}}) {
+    for (auto [x, y] : {std::pair{-50, 10}, {200, 10}, {10, -50}, {10, 300}, {INT32_MIN, INT32_MAX}, {INT32_MAX, INT32_MIN}}) {
         SCOPED_TRACE(testing::Message() << x << ", " << y);
         st.tempDisableBlend = st.eraseModeOn = 1;
         TAV_DrawDabGrit(x, y, 0xFF00, 0, 0);
@@ -371,8 +277,7 @@ TEST_F(DabTest, GritSkipsByDensityAndPicksVariants)
     // Variant 0 with a checkerboard of 10 / 200.
     for (int32_t r = 0; r < 4; ++r)
         for (int32_t c = 0; c < 4; ++c)
-            brush::gritVariants[0][static_cast<size_t>(r * engine::brushAreaSize + c)] =
-                (r + c) % 2 ? 200 : 10;
+            brush::gritVariants[0][static_cast<size_t>(r * engine::brushAreaSize + c)] = (r + c) % 2 ? 200 : 10;
     st.gritCellSize = 2;
     st.currentGrit = brush::gritVariants[0].data;
     st.drawingLength = 5;
@@ -389,10 +294,7 @@ TEST_F(DabTest, GritSkipsByDensityAndPicksVariants)
     TAV_DrawDabGrit(30, 30, 0xFF00, 0, 0);
     EXPECT_EQ(st.drawingLength, 7);
     uint32_t state = 1234;
-    auto draw = [&] {
-        state = state * 214013u + 2531011u;
-        return static_cast<int32_t>((state >> 16) & 0x7FFF);
-    };
+    auto draw = [&] { state = state * 214013u + 2531011u; return static_cast<int32_t>((state >> 16) & 0x7FFF); };
     int32_t v;
     do
         v = draw() % 20;
@@ -426,12 +328,10 @@ TEST_F(DabTest, PerDabColourVariationAndPixelVariation)
     const int32_t w = brush::pixLumPattern.data[pos];
     const double f = (128 - 32 + (w % 64)) / 256.0;
     const int64_t v = 0x8000;
-    const int64_t want = f > 0.5 ? static_cast<int64_t>((65535 - v) * ((f - 0.5) * 2) + v)
-                                 : static_cast<int64_t>(v - v * ((0.5 - f) * 2));
+    const int64_t want = f > 0.5 ? static_cast<int64_t>((65535 - v) * ((f - 0.5) * 2) + v) : static_cast<int64_t>(v - v * ((0.5 - f) * 2));
     Put(6, 6, {0, 0, 0, 0});
     TAV_DrawDabGrit(6, 6, 0x8000, 0x8000, 0x8000);
-    EXPECT_EQ(Get(6, 6), (Rgba{static_cast<uint16_t>(want), static_cast<uint16_t>(want),
-                               static_cast<uint16_t>(want), 65534}));
+    EXPECT_EQ(Get(6, 6), (Rgba{static_cast<uint16_t>(want), static_cast<uint16_t>(want), static_cast<uint16_t>(want), 65534}));
 }
 
 TEST_F(DabTest, BlendBufferSourceAndRemix)
@@ -450,70 +350,25 @@ TEST_F(DabTest, BlendBufferSourceAndRemix)
     const Rgba same = {0x2000, 0x4000, 0x6000, 0x8000};
     // Mode 32 with the blend: i = 65536 - V, c = ((i d >> 8) + (V s >> 8)) >> 8.
     const Case cases[] = {
-        {"empty destination takes the buffer colour",
-         {9, 9, 9, 0},
-         65535,
-         0,
-         0,
-         0,
-         0,
-         {0x2000, 0x4000, 0x6000, 0x7FFF},
-         same},
-        {"opaque destination",
-         {0xFF00, 0, 0, 65535},
-         0x8000,
-         0,
-         0,
-         0,
-         0,
+        {"empty destination takes the buffer colour", {9, 9, 9, 0}, 65535, 0, 0, 0, 0, {0x2000, 0x4000, 0x6000, 0x7FFF}, same},
+        {"opaque destination", {0xFF00, 0, 0, 65535}, 0x8000, 0, 0, 0, 0,
          {static_cast<uint16_t>((((32768u * 0xFF00u) >> 8) + ((32768u * 0x2000u) >> 8)) >> 8),
-          static_cast<uint16_t>(((32768u * 0x4000u) >> 8) >> 8),
-          static_cast<uint16_t>(((32768u * 0x6000u) >> 8) >> 8),
+          static_cast<uint16_t>(((32768u * 0x4000u) >> 8) >> 8), static_cast<uint16_t>(((32768u * 0x6000u) >> 8) >> 8),
           static_cast<uint16_t>((((32768u * 65535u) >> 8) + ((32768u * 0x8000u) >> 8)) >> 8)},
          same},
-        {"remix picks up the destination",
-         {0xFF00, 0, 0, 65535},
-         65535,
-         1,
-         0,
-         0,
-         0,
+        {"remix picks up the destination", {0xFF00, 0, 0, 65535}, 65535, 1, 0, 0, 0,
          {static_cast<uint16_t>((((1u * 0xFF00u) >> 8) + ((65535u * 0x2000u) >> 8)) >> 8),
-          static_cast<uint16_t>(((65535u * 0x4000u) >> 8) >> 8),
-          static_cast<uint16_t>(((65535u * 0x6000u) >> 8) >> 8),
+          static_cast<uint16_t>(((65535u * 0x4000u) >> 8) >> 8), static_cast<uint16_t>(((65535u * 0x6000u) >> 8) >> 8),
           static_cast<uint16_t>((((1u * 65535u) >> 8) + ((65535u * 0x8000u) >> 8)) >> 8)},
-         {static_cast<uint16_t>(((192 * 0xFF00 + 64 * 0x2000) >> 8) + 1),
-          static_cast<uint16_t>(((64 * 0x4000) >> 8) + 1), static_cast<uint16_t>(((64 * 0x6000) >> 8) + 1),
-          static_cast<uint16_t>((192 * 65535 + 64 * 0x8000) >> 8)}},
-        {"primary colour mixes in",
-         {9, 9, 9, 0},
-         65535,
-         0,
-         128,
-         0,
-         0,
-         {static_cast<uint16_t>((128 * 0x2000 + 128 * 0xFF00) >> 8),
-          static_cast<uint16_t>((128 * 0x4000) >> 8), static_cast<uint16_t>((128 * 0x6000) >> 8),
-          static_cast<uint16_t>(((65535u * ((128 * 0x8000 + 128 * 65535) >> 8)) >> 16))},
+         {static_cast<uint16_t>(((192 * 0xFF00 + 64 * 0x2000) >> 8) + 1), static_cast<uint16_t>(((64 * 0x4000) >> 8) + 1),
+          static_cast<uint16_t>(((64 * 0x6000) >> 8) + 1), static_cast<uint16_t>((192 * 65535 + 64 * 0x8000) >> 8)}},
+        {"primary colour mixes in", {9, 9, 9, 0}, 65535, 0, 128, 0, 0,
+         {static_cast<uint16_t>((128 * 0x2000 + 128 * 0xFF00) >> 8), static_cast<uint16_t>((128 * 0x4000) >> 8),
+          static_cast<uint16_t>((128 * 0x6000) >> 8), static_cast<uint16_t>(((65535u * ((128 * 0x8000 + 128 * 65535) >> 8)) >> 16))},
          same},
-        {"image brush scales coverage by buffer alpha",
-         {9, 9, 9, 0},
-         65535,
-         0,
-         0,
-         1,
-         0,
-         {0x2000, 0x4000, 0x6000, static_cast<uint16_t>((((65535u * 0x8000u) >> 16) * 65535u) >> 16)},
-         same},
-        {"temp disable paints the brush colour",
-         {9, 9, 9, 0},
-         65535,
-         0,
-         0,
-         0,
-         1,
-         {0xFF00, 0, 0, 65534},
-         same},
+        {"image brush scales coverage by buffer alpha", {9, 9, 9, 0}, 65535, 0, 0, 1, 0,
+         {0x2000, 0x4000, 0x6000, static_cast<uint16_t>((((65535u * 0x8000u) >> 16) * 65535u) >> 16)}, same},
+        {"temp disable paints the brush colour", {9, 9, 9, 0}, 65535, 0, 0, 0, 1, {0xFF00, 0, 0, 65534}, same},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -546,8 +401,7 @@ TEST_F(DabTest, MaskDabPaintsTheMaskPlane)
     const Case cases[] = {
         {"black paints paintable", 0, 0, 0, 0, 65535, 0, mixed(65535, 0, 65535)},
         {"white protects", 0xFF00, 0xFF00, 0xFF00, 0, 65535, 65535, mixed(65535, 65535, 0)},
-        {"grey, half coverage", 0x8000, 0x8000, 0x8000, 0, 0x8000, 0x1000,
-         mixed(0x8000, 0x1000, 65280 - 0x8000)},
+        {"grey, half coverage", 0x8000, 0x8000, 0x8000, 0, 0x8000, 0x1000, mixed(0x8000, 0x1000, 65280 - 0x8000)},
         {"erase paints paintable", 0xFF00, 0xFF00, 0xFF00, 1, 65535, 0, mixed(65535, 0, 65535)},
     };
     const std::vector<uint16_t> layerBefore = Snapshot(*engine::currentLayer);
@@ -729,9 +583,9 @@ TEST_F(DabTest, FastPathsMatchTheGeneralKernel)
             std::mt19937 positions(seed);
             brush::randomState = seed;
             for (int dab = 0; dab < 6; ++dab)
-                TAV_DrawDabGrit(static_cast<int32_t>(positions() % 80) - 8,
-                                static_cast<int32_t>(positions() % 64) - 8, static_cast<int32_t>(positions()),
-                                static_cast<int32_t>(positions()), static_cast<int32_t>(positions()));
+                TAV_DrawDabGrit(static_cast<int32_t>(positions() % 80) - 8, static_cast<int32_t>(positions() % 64) - 8,
+                                static_cast<int32_t>(positions()), static_cast<int32_t>(positions()),
+                                static_cast<int32_t>(positions()));
             results[fast] = Snapshot(*engine::currentLayer);
         }
         ASSERT_EQ(results[0], results[1]);

@@ -1,13 +1,14 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "brush/paint_layer.h"
 #include "engine/buffer.h"
 #include "engine/canvas.h"
 #include "engine/layers.h"
 #include "test_fixture.h"
-
-#include <cstring>
-#include <gtest/gtest.h>
-#include <string>
-#include <vector>
 
 namespace {
 
@@ -36,7 +37,7 @@ bool AllZero(const uint16_t* pixels, size_t values)
 }
 
 class PaintLayerTest : public test::CanvasTest {
-  protected:
+protected:
     static constexpr size_t kValues = size_t{kCanvasWidth} * kCanvasHeight * 4;
     Layer& paint = brush::paintLayer;
 };
@@ -156,8 +157,7 @@ TEST_F(PaintLayerTest, MergeAndBlurWithoutAPaintLayerOrIntoAnEmptySlotDoNothing)
     TAV_BlurPaintLayerAlpha();
     TAV_CreatePaintLayer(100, "Normal");
     Put(paint.pixels, 3, 3, 1, 1, 1, 0xFF00);
-    paint.dirtyLeft = 0, paint.dirtyTop = 0, paint.dirtyRight = kCanvasWidth,
-    paint.dirtyBottom = kCanvasHeight;
+    paint.dirtyLeft = 0, paint.dirtyTop = 0, paint.dirtyRight = kCanvasWidth, paint.dirtyBottom = kCanvasHeight;
     for (int32_t slot : {5, -1, 64, 1000})
         TAV_MergePaintLayer(slot);
     EXPECT_EQ(PixelAt(paint.pixels, 3, 3)[3], 0xFF00); // not cleared either
@@ -204,12 +204,9 @@ TEST_F(PaintLayerTest, BlurReportsAFailedAllocation)
 
 TEST_F(PaintLayerTest, AlphaLayerOpacity)
 {
-    struct Case {
-        int32_t percent;
-        uint16_t want;
-    };
-    for (const Case& c :
-         {Case{50, 32767}, Case{100, 65535}, Case{0, 0}, Case{1, 655}, Case{150, 65535}, Case{-5, 0}}) {
+    struct Case { int32_t percent; uint16_t want; };
+    for (const Case& c : {Case{50, 32767}, Case{100, 65535}, Case{0, 0}, Case{1, 655}, Case{150, 65535},
+                          Case{-5, 0}}) {
         SCOPED_TRACE(c.percent);
         TAV_SetAlphaLayerOpacity(c.percent);
         EXPECT_EQ(brush::alphaLayerOpacity, c.want);

@@ -1,3 +1,8 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
 #include "brush/texture.h"
 #include "engine/buffer.h"
 #include "engine/canvas.h"
@@ -5,10 +10,6 @@
 #include "engine/layers.h"
 #include "mask/mask.h"
 #include "test_fixture.h"
-
-#include <cstring>
-#include <gtest/gtest.h>
-#include <vector>
 
 namespace {
 
@@ -19,7 +20,7 @@ using test::kCanvasWidth;
 constexpr size_t kPixels = size_t{kCanvasWidth} * kCanvasHeight;
 
 class TextureTest : public test::CanvasTest {
-  protected:
+protected:
     // Slot filled with one 16-bit colour, opaque.
     engine::Layer& Filled(int32_t slot, uint16_t r, uint16_t g, uint16_t b)
     {
@@ -52,9 +53,7 @@ class TextureTest : public test::CanvasTest {
 
 TEST(TextureFactors, LoadAndAdjustRules)
 {
-    struct Case {
-        uint32_t t, load, adjust;
-    };
+    struct Case { uint32_t t, load, adjust; };
     for (const Case& c : {Case{0, 0, 0}, Case{4, 2303, 2047}, Case{64, 33023, 32767}, Case{127, 65279, 65023},
                           Case{128, 0xFFFF, 0xFFFF}, Case{250, 0xFFFF, 0xFFFF}}) {
         SCOPED_TRACE(c.t);
@@ -67,12 +66,9 @@ TEST(TextureFactors, LoadAndAdjustRules)
 // not current feeds the plane, and becoming current frees it.
 TEST_F(TextureTest, PlaneFromATextureLayer)
 {
-    struct Case {
-        uint16_t r, g, b;
-        uint8_t want;
-    };
-    for (const Case& c : {Case{0xFFFF, 0xFFFF, 0xFFFF, 250}, Case{0, 0, 0, 4},
-                          Case{0x8000, 0x8000, 0x8000, 128}, Case{0xFF00, 0, 0x0300, 86}}) {
+    struct Case { uint16_t r, g, b; uint8_t want; };
+    for (const Case& c : {Case{0xFFFF, 0xFFFF, 0xFFFF, 250}, Case{0, 0, 0, 4}, Case{0x8000, 0x8000, 0x8000, 128},
+                          Case{0xFF00, 0, 0x0300, 86}}) {
         SCOPED_TRACE(c.want);
         TextureFrom(c.r, c.g, c.b);
         ASSERT_TRUE(brush::TextureIfPresent());
@@ -115,19 +111,15 @@ TEST_F(TextureTest, AllocationFaultIsReported)
 // F = texture factor, then F x m / 65536 for a mask value below 65535; alpha = trunc(F x (1/65535) x alpha).
 TEST_F(TextureTest, AdjustByTextureAndMask)
 {
-    struct Case {
-        bool black, white;
-        uint16_t maskValue;
-        uint8_t maskActive, alpha, want;
-    };
-    for (const Case& c : {Case{false, false, 0x8000, 1, 255, 127}, // 32767 / 65535 x 255
-                          Case{false, false, 0x8000, 0, 255, 255}, // mask not in force
-                          Case{true, false, 0xFFFF, 1, 255, 7},    // black texture: 2047 / 65535, about 3 %
-                          Case{false, true, 0xFFFF, 1, 255, 255},  // white texture leaves alpha whole
-                          Case{true, false, 0x8000, 1, 255, 3},    // 2047 x 32768 / 65536 = 1023
-                          Case{false, true, 0, 1, 200, 0}, Case{false, false, 0xFFFE, 1, 255, 254}}) {
-        SCOPED_TRACE(testing::Message()
-                     << c.black << c.white << " m " << c.maskValue << " a " << int(c.alpha));
+    struct Case { bool black, white; uint16_t maskValue; uint8_t maskActive, alpha, want; };
+    for (const Case& c : {Case{false, false, 0x8000, 1, 255, 127},   // 32767 / 65535 x 255
+                          Case{false, false, 0x8000, 0, 255, 255},   // mask not in force
+                          Case{true, false, 0xFFFF, 1, 255, 7},      // black texture: 2047 / 65535, about 3 %
+                          Case{false, true, 0xFFFF, 1, 255, 255},    // white texture leaves alpha whole
+                          Case{true, false, 0x8000, 1, 255, 3},      // 2047 x 32768 / 65536 = 1023
+                          Case{false, true, 0, 1, 200, 0},
+                          Case{false, false, 0xFFFE, 1, 255, 254}}) {
+        SCOPED_TRACE(testing::Message() << c.black << c.white << " m " << c.maskValue << " a " << int(c.alpha));
         if (c.black)
             TextureFrom(0, 0, 0);
         if (c.white)
@@ -190,11 +182,9 @@ TEST_F(TextureTest, PremultiplySteps)
 {
     uint8_t p[] = {100, 50, 0, 128, 9, 9, 9, 0, 9, 9, 9, 255};
     TAV_AdjustRGBA32PreFilter(p, 3, 1);
-    EXPECT_EQ((std::vector<uint8_t>(p, p + 12)),
-              (std::vector<uint8_t>{50, 25, 0, 128, 9, 9, 9, 0, 9, 9, 9, 255}));
+    EXPECT_EQ((std::vector<uint8_t>(p, p + 12)), (std::vector<uint8_t>{50, 25, 0, 128, 9, 9, 9, 0, 9, 9, 9, 255}));
     TAV_AdjustRGBA32PostFilter(p, 3, 1);
-    EXPECT_EQ((std::vector<uint8_t>(p, p + 4)),
-              (std::vector<uint8_t>{99, 49, 0, 128})); // 50 x 255/128 = 99.6
+    EXPECT_EQ((std::vector<uint8_t>(p, p + 4)), (std::vector<uint8_t>{99, 49, 0, 128})); // 50 x 255/128 = 99.6
     uint8_t bright[] = {200, 10, 0, 100};
     TAV_AdjustRGBA32PostFilter(bright, 1, 1);
     EXPECT_EQ(bright[0], 255);
@@ -226,24 +216,18 @@ TEST_F(TextureTest, PremultiplySteps)
 
 TEST_F(TextureTest, Blob)
 {
-    struct Case {
-        uint16_t in[4];
-        int32_t mode;
-        uint16_t want[4];
-    };
-    for (const Case& c :
-         {Case{{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}, 0, {32767, 32767, 32767, 65485}},
-          Case{{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}, 1, {32766, 32766, 32766, 65485}}, // u = 32768 / 65534
-          Case{{0, 0, 0, 0xFFFF}, 1, {32767, 32767, 32767, 10239}},
-          Case{{30000, 30000, 30000, 8191}, 1, {31500, 31500, 31500, 8191}}, // u = 2767 / 65534
-          Case{{60000, 0, 0, 9000}, 1, {61078, 12767, 12767, 27099}},        // L = 20000
-          Case{{5, 6, 7, 0}, 2, {32767, 32767, 32767, 0}}}) {
+    struct Case { uint16_t in[4]; int32_t mode; uint16_t want[4]; };
+    for (const Case& c : {Case{{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}, 0, {32767, 32767, 32767, 65485}},
+                          Case{{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}, 1, {32766, 32766, 32766, 65485}}, // u = 32768 / 65534
+                          Case{{0, 0, 0, 0xFFFF}, 1, {32767, 32767, 32767, 10239}},
+                          Case{{30000, 30000, 30000, 8191}, 1, {31500, 31500, 31500, 8191}}, // u = 2767 / 65534
+                          Case{{60000, 0, 0, 9000}, 1, {61078, 12767, 12767, 27099}},  // L = 20000
+                          Case{{5, 6, 7, 0}, 2, {32767, 32767, 32767, 0}}}) {
         SCOPED_TRACE(testing::Message() << c.in[0] << " mode " << c.mode);
         engine::Layer& layer = Filled(4, 0, 0, 0);
         std::memcpy(layer.pixels, c.in, sizeof c.in);
         TAV_CreateBlobFromImage(4, c.mode);
-        EXPECT_EQ((std::vector<uint16_t>(layer.pixels, layer.pixels + 4)),
-                  (std::vector<uint16_t>(c.want, c.want + 4)));
+        EXPECT_EQ((std::vector<uint16_t>(layer.pixels, layer.pixels + 4)), (std::vector<uint16_t>(c.want, c.want + 4)));
     }
     TAV_CreateBlobFromImage(50, 0); // empty slot
     TAV_CreateBlobFromImage(64, 0);
@@ -286,10 +270,7 @@ TEST(AdjustKernels, Avx2MatchesScalar)
         if (i % 7 == 0)
             pixels[4 * i + 3] = 0;
     }
-    struct Case {
-        bool texture, mask;
-        size_t count;
-    };
+    struct Case { bool texture, mask; size_t count; };
     for (const Case& c : {Case{true, true, kCount}, Case{true, false, kCount}, Case{false, true, kCount},
                           Case{true, true, 7}, Case{true, true, 16}}) {
         SCOPED_TRACE(testing::Message() << c.texture << c.mask << " " << c.count);
