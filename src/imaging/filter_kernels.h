@@ -14,11 +14,8 @@ namespace tav::imaging::kernels {
 // NaN gives 0.
 inline int32_t TruncToByte(double v) noexcept
 {
-    if (!(v >= 0.0))
-        return 0;
-    if (v >= 255.0)
-        return 255;
-    return static_cast<int32_t>(v);
+    const double low = v > 0.0 ? v : 0.0; // NaN fails the test and becomes 0
+    return static_cast<int32_t>(low < 255.0 ? low : 255.0);
 }
 // trunc(v) as a 64-bit integer, saturating, NaN 0 (for accumulators that may leave the byte range).
 inline int64_t Trunc64(double v) noexcept
