@@ -10,7 +10,10 @@
 #include "exports/guard.h"
 #include "imaging/adjust.h"
 #include "imaging/filters.h"
-#include "imaging/host_calls.h"
+#include "brush/texture.h"
+#include "engine/layers.h"
+#include "engine/pixels.h"
+#include "mask/mask.h"
 #include "imaging/ipl_buffers.h"
 
 namespace tav::imaging {
@@ -48,19 +51,19 @@ void LibraryFilter(const EffectArgs& a, const char* filter, Pattern pattern)
 {
     UpdateSrcBuffer32();
     if (pattern == kPremultiplied)
-        TAV_AdjustRGBA32PreFilter(IPLSrcBuffer32.data, W(), H());
+        brush::AdjustRGBA32PreFilter(IPLSrcBuffer32.data, W(), H());
     ApplyNamedFilter(filter, 0, a.slider[0], a.slider[1], a.slider[2], a.slider[3], a.slider[4], a.slider[5], a.style1,
                      a.style2, a.flag[0] & 0xFF, a.flag[1] & 0xFF, a.flag[2] & 0xFF, a.flag[3] & 0xFF,
                      a.flag[4] & 0xFF, a.flag[5] & 0xFF, a.red, a.green, a.blue);
     if (pattern == kPremultiplied)
-        TAV_AdjustRGBA32PostFilter(IPLDstBuffer32.data, W(), H());
+        brush::AdjustRGBA32PostFilter(IPLDstBuffer32.data, W(), H());
     LoadIntoCurrentLayer(IPLDstBuffer32.data);
 }
 
 void MaskDetailEffect(const EffectArgs& a)
 {
     if ((a.flag[0] & 0xFF) == 1)
-        TAV_ClearMask(0, 0, 0);
+        mask::ClearMask(0, 0, 0);
     LibraryFilter(a, "Mask Detail", kDirect);
 }
 

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "imaging/colour.h"
+
 namespace tav::imaging {
 
 // Runs the named filter on the working buffers (source IPLSrcBuffer32, destination IPLDstBuffer32,
@@ -41,8 +43,6 @@ extern const char* const kFilterNames[kFilterCount];
 // from its per-pixel arithmetic. Both give identical bytes; tests compare them.
 extern bool filterFastPaths;
 
-// 1 / 255 as the filters write it.
-inline constexpr double kInv255 = 0.00392156862745098;
 
 // Sum of colour-to-XYZ products through per-channel tables: X = (Xr[r] + Xg[g]) + Xb[b], and so on,
 // where Xr[r] is the X of (r, 0, 0). Equal to RGBToXYZ for every byte triple because that conversion

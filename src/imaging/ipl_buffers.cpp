@@ -7,7 +7,10 @@
 #include "engine/canvas.h"
 #include "engine/layers.h"
 #include "engine/pixels.h"
-#include "imaging/host_calls.h"
+#include "brush/texture.h"
+#include "engine/layers.h"
+#include "engine/pixels.h"
+#include "mask/mask.h"
 #include "imaging/ipl_buffers.h"
 #include "mask/mask.h"
 
@@ -125,7 +128,7 @@ void AllocSrcBuffer24()
     IPLSrcBuffer24.Reset();
     IPLSrcBuffer24.AllocateOrThrow(engine::CanvasPixels() * 3);
     if (engine::CurrentWithPixels())
-        TAV_GetRGB24(IPLSrcBuffer24.data, engine::canvasWidth * 3);
+        engine::GetRGB24Layer(IPLSrcBuffer24.data, engine::canvasWidth * 3, engine::currentLayerIndex);
 }
 
 void FreeSrcBuffer24() noexcept { IPLSrcBuffer24.Reset(); }
@@ -141,7 +144,7 @@ void FreeDstBuffer24() noexcept { IPLDstBuffer24.Reset(); }
 void ApplyMaskToAlphaIPLSrcRGBA()
 {
     if (uint8_t* src = CanvasSized(IPLSrcBuffer32, 4); src && mask::maskActive)
-        TAV_ApplyMaskToAlpha_RGBA32(src);
+        mask::ApplyMaskToAlpha_RGBA32(src);
 }
 
 void IPLFlipHorizontal()

@@ -95,6 +95,8 @@ void GetSystemDirectoryText(char* out, int32_t bytes) noexcept
     std::snprintf(out, static_cast<size_t>(bytes), "%s", "/usr/share");
 }
 
+bool TwainAvailable() noexcept { return false; }
+
 void GlobalFree(void* block) noexcept { std::free(block); }
 void* GlobalAlloc(uint64_t bytes) noexcept { return std::malloc(bytes == 0 ? 1 : bytes); }
 
