@@ -246,7 +246,7 @@ inline void AdaptivePixel(int32_t x, int32_t y, const uint8_t* c, const uint8_t*
         const int64_t acc4 = Trunc64(weight * nb[3][k] + static_cast<double>(acc3) + s);
         out[k] = acc4 / 4;
     }
-    PutRGBA(x, y, out[0], out[1], out[2], out[3]);
+    PutRGBAAt(WriteAt(x, y), out[0], out[1], out[2], out[3]);
 }
 
 void AdaptiveBlur()
@@ -301,12 +301,14 @@ void DetailBlur()
     const double threshold = ctx.P1 * 255;
     for (int32_t y = 1; y < ctx.height - 1; ++y)
         for (int32_t x = 1; x < ctx.width - 1; ++x) {
-            const int32_t v = GetLum(x, y);
-            const int32_t m = LumMean3x3(x, y);
+            // Rows 1 .. H-2, columns 1 .. W-2: the 3 x 3 block lies inside.
+            const uint8_t* c = ReadAt(x, y);
+            const int32_t v = Lum(c);
+            const int32_t m = LumMean3x3At(c, ctx.rowStride);
             if (std::abs(v - m) > threshold) {
                 int32_t mean[4];
-                RGBAMean3x3(x, y, mean);
-                PutRGBA(x, y, mean[0], mean[1], mean[2], mean[3]);
+                RGBAMean3x3At(c, ctx.rowStride, mean);
+                PutRGBAAt(WriteAt(x, y), mean[0], mean[1], mean[2], mean[3]);
             }
         }
 }
@@ -340,8 +342,9 @@ void LineArtCleaner()
     const double dark = ctx.P1 * 255, lift = ctx.P2 * 255;
     for (int32_t y = 1; y < ctx.height - 1; ++y)
         for (int32_t x = 1; x < ctx.width - 1; ++x) {
-            const int32_t v = Lum(ReadAt(x, y));
-            if (v < dark && LumMean3x3(x, y) - lift > v) {
+            const uint8_t* c = ReadAt(x, y);
+            const int32_t v = Lum(c);
+            if (v < dark && LumMean3x3At(c, ctx.rowStride) - lift > v) {
                 uint8_t* p = WriteAt(x, y);
                 p[0] = p[1] = p[2] = 255;
             }
@@ -423,14 +426,17 @@ namespace kernels {
 
 void PutHSL(int32_t x, int32_t y, double h, double s, double l) noexcept
 {
-    if (!Inside(x, y))
-        return;
+    if (Inside(x, y))
+        PutHSLAt(WriteAt(x, y), h, s, l);
+}
+
+void PutHSLAt(uint8_t* p, double h, double s, double l) noexcept
+{
     h = h < 0 ? 0 : h > 359 ? 359 : h;
     s = s < 0 ? 0 : s > 1 ? 1 : s;
     l = l < 0 ? 0 : l > 1 ? 1 : l;
     int32_t r, g, b;
     HSLToRGB(h, s, l, r, g, b);
-    uint8_t* p = WriteAt(x, y);
     p[0] = ClampByte(r), p[1] = ClampByte(g), p[2] = ClampByte(b);
 }
 

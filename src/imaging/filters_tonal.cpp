@@ -233,7 +233,7 @@ void FilterBasRelief()
                 s = s + p * (1 - s);
             else if (s < sn)
                 s = s - s * p;
-            PutHSL(x, y, h, Clamp01(s), Clamp01(l));
+            PutHSLAt(WriteAt(x, y), h, Clamp01(s), Clamp01(l));
         }
 }
 
@@ -317,8 +317,8 @@ void FilterChannel()
 {
     for (int32_t y = 0; y < ctx.height; ++y)
         for (int32_t x = 0; x < ctx.width; ++x) {
-            int32_t c[4];
-            GetRGBA(x, y, c);
+            const uint8_t* p = ReadAt(x, y);
+            int32_t c[4] = {p[0], p[1], p[2], p[3]};
             // Each set flag keeps only its channel, as full colour with that channel as alpha.
             if (ctx.F1 == 1) {
                 const int32_t v = c[0];
@@ -332,7 +332,7 @@ void FilterChannel()
                 const int32_t v = c[2];
                 c[0] = 0, c[1] = 0, c[2] = v > 0 ? 255 : 0, c[3] = v > 0 ? v : 0;
             }
-            PutRGBA(x, y, c[0], c[1], c[2], c[3]);
+            PutRGBAAt(WriteAt(x, y), c[0], c[1], c[2], c[3]);
         }
 }
 
@@ -411,7 +411,7 @@ void FilterFader()
                     s = u * v * s;
                 if (ctx.F3 != 0)
                     l = u * v * l;
-                PutHSL(x, y, hue, s, l);
+                PutHSLAt(WriteAt(x, y), hue, s, l);
             }
             if (ctx.F4 != 0)
                 WriteAt(x, y)[3] = ClampByte(Trunc64(u * v * ReadAt(x, y)[3]));
@@ -458,9 +458,8 @@ void FilterClamp()
     const int64_t lowValue = Trunc64(ctx.P2 * 255), highValue = Trunc64(ctx.P4 * 255);
     for (int32_t y = 0; y < ctx.height; ++y)
         for (int32_t x = 0; x < ctx.width; ++x) {
-            int32_t c[4];
-            GetRGBA(x, y, c);
-            int64_t v[4] = {c[0], c[1], c[2], c[3]};
+            const uint8_t* p = ReadAt(x, y);
+            int64_t v[4] = {p[0], p[1], p[2], p[3]};
             for (int k = 0; k < 4; ++k) {
                 if (!on[k])
                     continue;
@@ -469,7 +468,7 @@ void FilterClamp()
                 if (above < static_cast<double>(v[k]))
                     v[k] = highValue;
             }
-            PutRGBA(x, y, v[0], v[1], v[2], v[3]);
+            PutRGBAAt(WriteAt(x, y), v[0], v[1], v[2], v[3]);
         }
 }
 
