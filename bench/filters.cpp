@@ -58,6 +58,14 @@ void RunFilter(benchmark::State& state, Args args)
 
 void BM_Filter(benchmark::State& state, Args args) { RunFilter(state, args); }
 
+// The same filter straight from its per-pixel arithmetic (no tables or colour caches).
+void BM_FilterDirect(benchmark::State& state, Args args)
+{
+    tav::imaging::filterFastPaths = false;
+    RunFilter(state, args);
+    tav::imaging::filterFastPaths = true;
+}
+
 void BM_HSLAdjust(benchmark::State& state)
 {
     std::vector<uint8_t> px = Picture();
@@ -96,6 +104,9 @@ BENCHMARK_CAPTURE(BM_Filter, HyperContrast, Args{"Hyper Contrast", {400}, 0, {}}
 BENCHMARK_CAPTURE(BM_Filter, AdjustLab, Args{"Adjust Lab", {550, 450, 520}, 0, {}})->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Filter, Vignette, Args{"Vignette", {0, 0, 0, 100, 200, 800}, 0, {1, 0, 0, 0, 0, 0}})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FilterDirect, ValueBlur, Args{"Value Blur", {400, 600}, 0, {}})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FilterDirect, AdjustLab, Args{"Adjust Lab", {550, 450, 520}, 0, {}})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FilterDirect, HyperContrast, Args{"Hyper Contrast", {400}, 0, {}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HSLAdjust)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Filter, AntiAlias, Args{"Anti Alias", {500, 500, 900, 900}, 0, {}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EightMemcpy)->Unit(benchmark::kMillisecond);

@@ -24,17 +24,24 @@ void ColourBytes(uint32_t colour, uint8_t out[4]) noexcept
 }
 
 // One pass of a box of width 2 r + 1 along n elements of `lanes` interleaved lanes, edges extended.
+// Running sums per lane (at most 16 lanes), element by element so memory is walked in order.
 void BoxPass(const float* in, float* out, int32_t n, int32_t lanes, int32_t r) noexcept
 {
     const double scale = 1.0 / (2.0 * r + 1.0);
-    for (int32_t j = 0; j < lanes; ++j) {
-        auto at = [&](int32_t i) { return static_cast<double>(in[static_cast<size_t>(std::clamp(i, 0, n - 1)) * lanes + j]); };
-        double sum = 0;
-        for (int32_t k = -r; k <= r; ++k)
-            sum += at(k);
-        for (int32_t i = 0; i < n; ++i) {
-            out[static_cast<size_t>(i) * lanes + j] = static_cast<float>(sum * scale);
-            sum += at(i + r + 1) - at(i - r);
+    double sum[16] = {};
+    auto row = [&](int32_t i) { return in + static_cast<size_t>(std::clamp(i, 0, n - 1)) * lanes; };
+    for (int32_t k = -r; k <= r; ++k) {
+        const float* v = row(k);
+        for (int32_t j = 0; j < lanes; ++j)
+            sum[j] += v[j];
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        float* o = out + static_cast<size_t>(i) * lanes;
+        const float* add = row(i + r + 1);
+        const float* drop = row(i - r);
+        for (int32_t j = 0; j < lanes; ++j) {
+            o[j] = static_cast<float>(sum[j] * scale);
+            sum[j] += static_cast<double>(add[j]) - drop[j];
         }
     }
 }

@@ -1,20 +1,17 @@
 // The named-effect dispatcher: the frame of every call and the table of effect names.
-#include "imaging/effects.h"
-
 #include <algorithm>
 #include <cstring>
 
+#include "brush/texture.h"
 #include "engine/canvas.h"
 #include "engine/layers.h"
 #include "engine/pixels.h"
 #include "exports/guard.h"
 #include "imaging/adjust.h"
+#include "imaging/effects.h"
 #include "imaging/filters.h"
-#include "brush/texture.h"
-#include "engine/layers.h"
-#include "engine/pixels.h"
-#include "mask/mask.h"
 #include "imaging/ipl_buffers.h"
+#include "mask/mask.h"
 
 namespace tav::imaging {
 
