@@ -17,7 +17,6 @@ target_link_libraries(tav_deps INTERFACE
   PkgConfig::DEFLATE PkgConfig::PNG PkgConfig::JPEG PkgConfig::TIFF PkgConfig::WEBP
   PkgConfig::LUA PkgConfig::WMF ${GIF_LIBRARY} ${STB_LIBRARY} ${CMAKE_DL_LIBS} Threads::Threads)
 target_include_directories(tav_deps INTERFACE ${STB_INCLUDE_DIR})
-install(TARGETS tav_deps EXPORT tavworkTargets)
 
 # Peers used only by the benchmarks.
 pkg_check_modules(PIXMAN IMPORTED_TARGET pixman-1)

@@ -1,9 +1,9 @@
 #include "brush/brush_state.h"
 
-#include <new>
-
 #include "engine/canvas.h"
 #include "engine/errors.h"
+
+#include <new>
 
 namespace tav::brush {
 
@@ -37,6 +37,13 @@ void BuildPatternArray(PatternArray& array, int32_t modulus, int32_t length) noe
     array.seed = seed;
 }
 
+int32_t ShapeSide() noexcept
+{
+    const int32_t area = engine::brushAreaSize > 0 ? engine::brushAreaSize : 0;
+    const int32_t size = brushState.size;
+    return size < 0 ? 0 : (size > area ? area : size);
+}
+
 void AllocateBrushArea()
 {
     const size_t side = static_cast<size_t>(engine::brushAreaSize > 0 ? engine::brushAreaSize : 0);
@@ -53,6 +60,8 @@ void FreeBrushArea() noexcept
     dabShape.Reset();
     shapeImage.pixels.Reset();
     shapeImage.width = shapeImage.height = 0;
+    shapeImage.name[0] = '\0';
+    shapeImage.param = 0;
     for (auto& variant : gritVariants)
         variant.Reset();
     brushState.currentGrit = nullptr;

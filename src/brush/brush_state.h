@@ -1,9 +1,9 @@
 // BrushState, the pattern arrays, the pseudo-random generator and the brush-area buffers.
 #pragma once
 
-#include <cstdint>
-
 #include "engine/buffer.h"
+
+#include <cstdint>
 
 namespace tav::brush {
 
@@ -61,7 +61,7 @@ struct BrushState {
     uint8_t blendRemix = 0;
     uint8_t toolByte11 = 0; // stored, never read
     uint8_t invertShape = 0;
-    uint8_t toolByte13 = 0; // stored, never read
+    uint8_t toolByte13 = 0;        // stored, never read
     int32_t toolShapeRotation = 0; // stored, never read
     int32_t shapeBlur = 0;
     int32_t mixMode = 0;
@@ -92,12 +92,19 @@ extern Buffer<uint16_t> dabShape;                   // brushAreaSize^2 values
 extern Buffer<uint16_t> blendBuffer;                // brushAreaSize^2 RGBA64 pixels
 
 // Cached brush-shape picture (RGBA32) and what it was loaded from.
+inline constexpr int32_t kShapeImageNameBytes = 1024;
 struct ShapeImage {
     Buffer<uint8_t> pixels;
     int32_t width = 0;
     int32_t height = 0;
+    char name[kShapeImageNameBytes] = {}; // shapeImageName: the name the picture came from
+    int32_t param = 0;                    // shapeImageParam: the rotation applied to it
 };
 extern ShapeImage shapeImage;
+
+// Side of the dab shape actually built and sampled: `size` limited to 0 .. brushAreaSize (the dab
+// shape and the grit variants are laid out for brushAreaSize).
+int32_t ShapeSide() noexcept;
 
 // Allocates the 20 grit variants, the dab shape and the blend buffer for brushAreaSize (throws on failure).
 void AllocateBrushArea();

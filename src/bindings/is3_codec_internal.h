@@ -1,0 +1,115 @@
+// Shared pieces of the codec layer: the source and destination records, size checks, little- and
+// big-endian byte access and the per-format decoders over a byte range.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "bindings/is3_files.h"
+
+namespace tav::bindings {
+
+struct IS3Source {
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    size_t position = 0;
+    uint8_t* owned = nullptr; // file contents we read in (freed on close)
+};
+
+struct IS3Dest {
+    std::FILE* file = nullptr;
+    bool failed = false;
+};
+
+// Writes n bytes; remembers a failure so the close reports it.
+bool DestWrite(IS3Dest* dest, const void* bytes, size_t n) noexcept;
+
+// The bytes a decoder sees: from the source's position to its end.
+inline const uint8_t* SourceBytes(const IS3Source* s) noexcept { return s->data + s->position; }
+inline size_t SourceSize(const IS3Source* s) noexcept { return s->size - s->position; }
+
+// Positive sides whose product stays within imagePixelLimit.
+bool SaneSize(int64_t width, int64_t height) noexcept;
+// A width x height x bytesPerPixel block from platform::GlobalAlloc (null if not SaneSize or out of memory).
+uint8_t* AllocPixels(int64_t width, int64_t height, int32_t bytesPerPixel) noexcept;
+// RGBA32 block -> new RGB24 block (the RGBA block is released).
+uint8_t* RGBAToRGBBlock(uint8_t* rgba, int32_t width, int32_t height) noexcept;
+
+inline uint16_t Le16(const uint8_t* p) noexcept { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+inline uint32_t Le32(const uint8_t* p) noexcept
+{
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
+inline uint16_t Be16(const uint8_t* p) noexcept { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
+inline uint32_t Be32(const uint8_t* p) noexcept
+{
+    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
+           static_cast<uint32_t>(p[2]) << 8 | static_cast<uint32_t>(p[3]);
+}
+inline void PutLe16(uint8_t* p, uint32_t v) noexcept { p[0] = uint8_t(v), p[1] = uint8_t(v >> 8); }
+inline void PutLe32(uint8_t* p, uint32_t v) noexcept
+{
+    p[0] = uint8_t(v), p[1] = uint8_t(v >> 8), p[2] = uint8_t(v >> 16), p[3] = uint8_t(v >> 24);
+}
+inline void PutBe16(uint8_t* p, uint32_t v) noexcept { p[0] = uint8_t(v >> 8), p[1] = uint8_t(v); }
+inline void PutBe32(uint8_t* p, uint32_t v) noexcept
+{
+    p[0] = uint8_t(v >> 24), p[1] = uint8_t(v >> 16), p[2] = uint8_t(v >> 8), p[3] = uint8_t(v);
+}
+
+// Decoders: the whole picture as RGBA32 (GlobalAlloc block) or null. Each treats its bytes as hostile.
+uint8_t* DecodeBMP(const uint8_t* data, size_t size, int32_t* width, int32_t* height) noexcept;
+uint8_t* DecodePCX(const uint8_t* data, size_t size, int32_t* width, int32_t* height) noexcept;
+uint8_t* DecodePNG(const uint8_t* data, size_t size, int32_t* width, int32_t* height) noexcept;
+uint8_t* DecodeJPG(const uint8_t* data, size_t size, int32_t* width, int32_t* height) noexcept;
+uint8_t* DecodeTIFF(const uint8_t* data, size_t size, int32_t* width, int32_t* height) noexcept;
+uint8_t* DecodeGIF(const uint8_t* data, size_t size, int32_t* width, int32_t* height) noexcept;
+uint8_t* DecodeWEBP(const uint8_t* data, size_t size, int32_t* width, int32_t* height) noexcept;
+// PSD and TGA through stb_image.
+uint8_t* DecodeStb(const uint8_t* data, size_t size, int32_t* width, int32_t* height) noexcept;
+// Metafiles rendered as RGB24.
+uint8_t* RenderEMF(const uint8_t* data, size_t size, int32_t targetWidth, int32_t targetHeight,
+                   uint32_t background) noexcept;
+uint8_t* RenderWMF(const uint8_t* data, size_t size, int32_t targetWidth, int32_t targetHeight,
+                   uint32_t background) noexcept;
+
+// Header queries over a byte range.
+bool BMPDims(const uint8_t* data, size_t size, IS3Dims* dims) noexcept;
+bool PNGDims(const uint8_t* data, size_t size, IS3Dims* dims) noexcept;
+bool JPGDims(const uint8_t* data, size_t size, IS3Dims* dims) noexcept;
+bool TIFFDims(const uint8_t* data, size_t size, int32_t page, IS3Dims* dims) noexcept;
+bool PSDDims(const uint8_t* data, size_t size, IS3Dims* dims) noexcept;
+
+// Row writer record: one kind per format, its codec state behind `state`.
+enum class LineKind : int32_t { kBMP, kPNG, kJPG, kTGA, kTIFF };
+struct IS40LineWriter {
+    LineKind kind = LineKind::kBMP;
+    IS3Dest* dest = nullptr;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t rowsWritten = 0;
+    int32_t bitsPerPixel = 0;
+    bool failed = false;
+    void* state = nullptr;
+};
+
+// Per-format row writer parts (state is the format's own record).
+bool PNGLineStart(IS40LineWriter* w, int32_t colourType, double xRes, double yRes, int32_t unit) noexcept;
+bool PNGLineWrite(IS40LineWriter* w, const uint8_t* row) noexcept;
+bool PNGLineFinish(IS40LineWriter* w) noexcept;
+bool JPGLineStart(IS40LineWriter* w, int32_t quality, double xRes, double yRes, int32_t unit) noexcept;
+bool JPGLineWrite(IS40LineWriter* w, const uint8_t* row) noexcept;
+bool JPGLineFinish(IS40LineWriter* w) noexcept;
+bool TIFFLineStart(IS40LineWriter* w, double xRes, double yRes, int32_t unit) noexcept;
+bool TIFFLineWrite(IS40LineWriter* w, const uint8_t* row) noexcept;
+bool TIFFLineFinish(IS40LineWriter* w) noexcept;
+bool BMPLineStart(IS40LineWriter* w, double xRes, double yRes) noexcept;
+bool BMPLineWrite(IS40LineWriter* w, const uint8_t* row) noexcept;
+bool BMPLineFinish(IS40LineWriter* w) noexcept;
+bool TGALineStart(IS40LineWriter* w) noexcept;
+bool TGALineWrite(IS40LineWriter* w, const uint8_t* row) noexcept;
+bool TGALineFinish(IS40LineWriter* w) noexcept;
+
+} // namespace tav::bindings

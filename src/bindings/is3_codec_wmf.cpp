@@ -1,0 +1,100 @@
+// Windows metafiles rendered through libwmf's gd device into an in-memory PNG, which our PNG
+// reader then decodes. libwmf is treated as untrusted: it only ever sees a private copy of the
+// bytes, its messages are switched off and its output goes through our checked reader.
+#include <libwmf/api.h>
+#include <libwmf/gd.h>
+
+#include <cstdlib>
+
+#include "bindings/is3_codec_internal.h"
+#include "platform/platform.h"
+
+namespace tav::bindings {
+
+namespace {
+
+struct PngSink {
+    uint8_t* bytes;
+    size_t size;
+    size_t capacity;
+    bool failed;
+};
+
+int SinkWrite(void* context, char* buffer, int length)
+{
+    auto* s = static_cast<PngSink*>(context);
+    if (length <= 0 || s->failed)
+        return s->failed ? 0 : length;
+    if (s->size + static_cast<size_t>(length) > s->capacity) {
+        size_t capacity = s->capacity ? s->capacity * 2 : 65536;
+        while (capacity < s->size + static_cast<size_t>(length))
+            capacity *= 2;
+        auto* grown = capacity > (size_t{512} << 20) ? nullptr
+                                                      : static_cast<uint8_t*>(std::realloc(s->bytes, capacity));
+        if (!grown) {
+            s->failed = true;
+            return 0;
+        }
+        s->bytes = grown;
+        s->capacity = capacity;
+    }
+    std::memcpy(s->bytes + s->size, buffer, static_cast<size_t>(length));
+    s->size += static_cast<size_t>(length);
+    return length;
+}
+
+} // namespace
+
+uint8_t* RenderWMF(const uint8_t* data, size_t size, int32_t targetWidth, int32_t targetHeight,
+                   uint32_t background) noexcept
+{
+    if (!data || size < 18 || size > (size_t{64} << 20))
+        return nullptr;
+    uint8_t* copy = static_cast<uint8_t*>(std::malloc(size));
+    if (!copy)
+        return nullptr;
+    std::memcpy(copy, data, size);
+    wmfAPI_Options options;
+    std::memset(&options, 0, sizeof options);
+    options.function = wmf_gd_function;
+    const unsigned long flags = WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
+    wmfAPI* api = nullptr;
+    PngSink sink{nullptr, 0, 0, false};
+    bool played = false;
+    if (wmf_api_create(&api, flags, &options) == wmf_E_None && api) {
+        wmf_gd_t* gd = WMF_GD_GetData(api);
+        wmfD_Rect bbox;
+        if ((gd->flags & WMF_GD_SUPPORTS_PNG) && wmf_mem_open(api, copy, static_cast<long>(size)) == wmf_E_None &&
+            wmf_scan(api, 0, &bbox) == wmf_E_None) {
+            gd->type = wmf_gd_png;
+            gd->sink.context = &sink;
+            gd->sink.function = SinkWrite;
+            gd->flags |= WMF_GD_OUTPUT_MEMORY | WMF_GD_OWN_BUFFER;
+            gd->bbox = bbox;
+            gd->width = static_cast<unsigned int>(targetWidth);
+            gd->height = static_cast<unsigned int>(targetHeight);
+            played = wmf_play(api, 0, &bbox) == wmf_E_None;
+        }
+    }
+    if (api)
+        wmf_api_destroy(api);
+    std::free(copy);
+    uint8_t* rgb = nullptr;
+    int32_t w = 0, h = 0;
+    uint8_t* rgba = played && !sink.failed ? DecodePNG(sink.bytes, sink.size, &w, &h) : nullptr;
+    std::free(sink.bytes);
+    if (rgba && w == targetWidth && h == targetHeight) {
+        rgb = AllocPixels(w, h, 3);
+        // Composite over the background: c = (s x a + bg x (255 - a)) / 255.
+        const uint32_t bg[3] = {background & 0xFF, (background >> 8) & 0xFF, (background >> 16) & 0xFF};
+        const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
+        for (size_t i = 0; rgb && i < n; ++i)
+            for (int c = 0; c < 3; ++c)
+                rgb[3 * i + c] = static_cast<uint8_t>((rgba[4 * i + c] * rgba[4 * i + 3] +
+                                                       bg[c] * (255u - rgba[4 * i + 3])) / 255);
+    }
+    platform::GlobalFree(rgba);
+    return rgb;
+}
+
+} // namespace tav::bindings

@@ -1,0 +1,48 @@
+// Procedural-script layer: script pictures and numbered image effects, each use one bracket
+// opened by VRN_Initialize and closed by VRN_Finish. Results: non-zero on success.
+#pragma once
+
+#include <cstdint>
+
+namespace tav::bindings {
+
+inline constexpr int32_t kVrnHeaderValues = 25; // element 4 = picture width, element 5 = picture height
+inline constexpr int32_t kVrnEffectValues = 16;
+inline constexpr int32_t kVrnRotateEffect = 51; // value 3 = angle in degrees, value 4 = 100
+
+int32_t VRN_Initialize();
+void VRN_Finish();
+
+// Script bracket: load, init buffers, read the header, execute into width x height x 4 bytes
+// (blue, green, red, alpha order).
+int32_t VRN_LoadScriptFromFile(const char* fileName);
+void VRN_InitBuffers();
+int32_t VRN_ReadScriptHeaderFromFile(const char* fileName, int32_t* header);
+int32_t VRN_ExecuteScript(uint8_t* pixels);
+
+// Effect bracket: add an effect (0 for unknown numbers), set its values, run it on a 4-byte image
+// (packed rows of width x 4 bytes) in place.
+int32_t VRN_AddEffect(int32_t effect, int32_t count);
+int32_t VRN_SetEffectValue(int32_t effectIndex, int32_t valueIndex, int32_t value);
+int32_t VRN_ExecuteScriptOnImage(uint8_t* pixels, int32_t width, int32_t height);
+
+// Rotates a packed RGBA32 image in place about its centre by the angle (degrees, counter-clockwise
+// as seen with rows running down the screen); bilinear, transparent outside. False when the work copy
+// cannot be allocated or the image is not valid.
+bool RotateRGBA32InPlace(uint8_t* pixels, int32_t width, int32_t height, double degrees) noexcept;
+
+// Test hook until script files have a format: while set, VRN_LoadScriptFromFile accepts exactly
+// `name`, the header reports width and height, and VRN_ExecuteScript copies `pixels` (BGRA).
+struct VrnTestScript {
+    const char* name = nullptr;
+    const uint8_t* pixels = nullptr;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+extern const VrnTestScript* vrnTestScript;
+
+// Bracket bookkeeping, readable by tests: opened and closed brackets since load.
+extern int32_t vrnInitializeCount;
+extern int32_t vrnFinishCount;
+
+} // namespace tav::bindings

@@ -1,0 +1,319 @@
+// AVX2 forms of the compositor's integer row kernels. Chosen at run time; each does exactly what
+// its scalar reference in render.cpp does, four pixels (one 256-bit register of 16-bit lanes) at a time.
+// Everything that is not a template of this file is included before the target switch, so no
+// inline function shared with other files is compiled for AVX2 here.
+#include <cstdint>
+#include <cstring>
+
+#include "compose/render_kernels.h"
+#include "engine/layers.h"
+
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+#include <immintrin.h>
+
+#include "compose/blend_formulas.h"
+
+namespace tav::compose {
+
+namespace {
+
+#define TAV_AVX2 __attribute__((target("avx2")))
+
+// Eight-pixel lanes for the formulas: the same IEEE operations as the scalar lanes. min and max
+// keep their operand order: vminps(a, b) is a < b ? a : b, vmaxps(a, b) is a > b ? a : b; the
+// comparisons are ordered (false on NaN) like the scalar ones.
+struct Avx2Ops {
+    using F = __m256;
+    using M = __m256;
+    static F Set(float v) noexcept { return _mm256_set1_ps(v); }
+    static M Lt(F a, F b) noexcept { return _mm256_cmp_ps(a, b, _CMP_LT_OQ); }
+    static M Le(F a, F b) noexcept { return _mm256_cmp_ps(a, b, _CMP_LE_OQ); }
+    static M Ge(F a, F b) noexcept { return _mm256_cmp_ps(a, b, _CMP_GE_OQ); }
+    static F Sel(M m, F a, F b) noexcept { return _mm256_blendv_ps(b, a, m); }
+    static F Min(F a, F b) noexcept { return _mm256_min_ps(a, b); }
+    static F Max(F a, F b) noexcept { return _mm256_max_ps(a, b); }
+    static F Sqrt(F a) noexcept { return _mm256_sqrt_ps(a); }
+};
+
+inline __m256 ToFloat(const uint32_t* p) noexcept
+{
+    return _mm256_cvtepi32_ps(_mm256_load_si256(reinterpret_cast<const __m256i*>(p)));
+}
+
+// Formula Fm over the staged pixels, eight at a time; lanes without apply keep their backdrop.
+template <int32_t Fm>
+void Avx2FormulaSpan(ChunkState& ch, int32_t count)
+{
+    const __m256 colourScale = _mm256_set1_ps(65280.0f), alphaScale = _mm256_set1_ps(65535.0f);
+    for (int32_t i = 0; i < count; i += 8) {
+        uint64_t any;
+        std::memcpy(&any, ch.apply + i, 8);
+        if (any == 0)
+            continue;
+        const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(ch.apply + i));
+        const __m256 apply =
+            _mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_cvtepu8_epi32(bytes), _mm256_setzero_si256()));
+        // S = c / 65280, Sa = w / 65535, L = (R + G + B) / 195840.
+        const __m256 s[3] = {ToFloat(ch.sc[0] + i) / colourScale, ToFloat(ch.sc[1] + i) / colourScale,
+                             ToFloat(ch.sc[2] + i) / colourScale};
+        const __m256 sa = ToFloat(ch.sc[3] + i) / alphaScale;
+        __m256 l = _mm256_setzero_ps();
+        if constexpr (Fm == engine::kTexturize || Fm == engine::kTexturize2) {
+            const __m256i sum = _mm256_add_epi32(
+                _mm256_add_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(ch.sc[0] + i)),
+                                 _mm256_load_si256(reinterpret_cast<const __m256i*>(ch.sc[1] + i))),
+                _mm256_load_si256(reinterpret_cast<const __m256i*>(ch.sc[2] + i)));
+            l = _mm256_cvtepi32_ps(sum) / _mm256_set1_ps(195840.0f);
+        }
+        __m256 old[4], d[3], da;
+        for (int k = 0; k < 4; ++k)
+            old[k] = _mm256_load_ps(ch.fr[k] + i);
+        d[0] = old[0];
+        d[1] = old[1];
+        d[2] = old[2];
+        da = old[3];
+        FormulaT<Fm, Avx2Ops>(s, sa, l, d, da);
+        _mm256_store_ps(ch.fr[0] + i, _mm256_blendv_ps(old[0], d[0], apply));
+        _mm256_store_ps(ch.fr[1] + i, _mm256_blendv_ps(old[1], d[1], apply));
+        _mm256_store_ps(ch.fr[2] + i, _mm256_blendv_ps(old[2], d[2], apply));
+        _mm256_store_ps(ch.fr[3] + i, _mm256_blendv_ps(old[3], da, apply));
+    }
+}
+
+// Lanes 3, 7, 11, 15: the alpha of each pixel.
+TAV_AVX2 inline __m256i AlphaLanes() noexcept
+{
+    return _mm256_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0);
+}
+
+// Each pixel's alpha copied into its four lanes.
+TAV_AVX2 inline __m256i BroadcastAlpha(__m256i v) noexcept
+{
+    return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(v, 0xFF), 0xFF);
+}
+
+TAV_AVX2 void Avx2OpaqueNormal(const uint16_t* source, uint16_t* acc, int32_t count, FallbackFn fallback,
+                               void* context)
+{
+    const __m256i alphaLanes = AlphaLanes();
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i opaque = _mm256_set1_epi16(static_cast<short>(0xFF00));
+    int32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + 4 * i));
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(acc + 4 * i));
+        const __m256i sa = BroadcastAlpha(s);
+        const __m256i da = BroadcastAlpha(d);
+        const __m256i sourceZero = _mm256_cmpeq_epi16(sa, zero);
+        const __m256i backdropZero = _mm256_cmpeq_epi16(da, zero);
+        const __m256i sourceOpaque = _mm256_cmpeq_epi16(_mm256_max_epu16(sa, opaque), sa);
+        // Partial alpha over a non-empty backdrop needs the floating formula.
+        const __m256i partial = _mm256_andnot_si256(_mm256_or_si256(_mm256_or_si256(sourceZero, sourceOpaque), backdropZero),
+                                                    _mm256_set1_epi8(-1));
+        if (!_mm256_testz_si256(partial, partial)) {
+            fallback(context, i, 4);
+            continue;
+        }
+        // Over an empty backdrop (R, G, B, A); over a non-empty one (R, G, B, 0xFFFF).
+        const __m256i written = _mm256_or_si256(s, _mm256_andnot_si256(backdropZero, alphaLanes));
+        const __m256i result = _mm256_blendv_epi8(written, d, sourceZero);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(acc + 4 * i), result);
+    }
+    for (; i < count; ++i) {
+        const uint16_t* p = source + 4 * i;
+        uint16_t* q = acc + 4 * i;
+        if (p[3] == 0)
+            continue;
+        if (q[3] == 0) {
+            std::memcpy(q, p, 8);
+        } else if (p[3] >= 0xFF00) {
+            std::memcpy(q, p, 6);
+            q[3] = 0xFFFF;
+        } else {
+            fallback(context, i, 1);
+        }
+    }
+}
+
+TAV_AVX2 void Avx2Background(const uint16_t* source, uint16_t* acc, int32_t count)
+{
+    const __m256i alphaLanes = AlphaLanes();
+    int32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + 4 * i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(acc + 4 * i), _mm256_or_si256(s, alphaLanes));
+    }
+    for (; i < count; ++i) {
+        std::memcpy(acc + 4 * i, source + 4 * i, 6);
+        acc[4 * i + 3] = 0xFFFF;
+    }
+}
+
+// Four pixels (two 128-bit halves of two pixels each) to twelve bytes B, G, R (high bytes).
+TAV_AVX2 void Avx2Pack(const uint16_t* acc, uint8_t* out, int32_t count, FallbackFn fallback, void* context)
+{
+    // Pixel bytes: R lo, R hi, G lo, G hi, B lo, B hi, A lo, A hi. Take B hi, G hi, R hi.
+    const __m128i first = _mm_setr_epi8(5, 3, 1, 13, 11, 9, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i second = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 5, 3, 1, 13, 11, 9, -1, -1, -1, -1);
+    const __m256i notAlpha = _mm256_set_epi16(0, -1, -1, -1, 0, -1, -1, -1, 0, -1, -1, -1, 0, -1, -1, -1);
+    const __m256i ones = _mm256_set1_epi8(-1);
+    int32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(acc + 4 * i));
+        const __m256i full = _mm256_cmpeq_epi16(_mm256_or_si256(v, notAlpha), ones);
+        if (_mm256_movemask_epi8(full) != -1) {
+            fallback(context, i, 4);
+            continue;
+        }
+        const __m128i lo = _mm256_castsi256_si128(v);
+        const __m128i hi = _mm256_extracti128_si256(v, 1);
+        const __m128i bytes = _mm_or_si128(_mm_shuffle_epi8(lo, first), _mm_shuffle_epi8(hi, second));
+        uint8_t* o = out + 3 * static_cast<size_t>(i);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(o), bytes);
+        const uint32_t tail = static_cast<uint32_t>(_mm_extract_epi32(bytes, 2));
+        std::memcpy(o + 8, &tail, 4);
+    }
+    for (; i < count; ++i) {
+        const uint16_t* q = acc + 4 * i;
+        if (q[3] != 0xFFFF) {
+            fallback(context, i, 1);
+            continue;
+        }
+        out[3 * i] = static_cast<uint8_t>(q[2] >> 8);
+        out[3 * i + 1] = static_cast<uint8_t>(q[1] >> 8);
+        out[3 * i + 2] = static_cast<uint8_t>(q[0] >> 8);
+    }
+}
+
+// Eight RGBA64 pixels to planes of 32-bit lanes in pixel order.
+inline void Deinterleave(const uint16_t* p, __m256i& r, __m256i& g, __m256i& b, __m256i& a) noexcept
+{
+    // Within each 128-bit half (two pixels): R0R1 G0G1 B0B1 A0A1 as 32-bit units.
+    const __m256i units = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1, 8, 9, 2, 3,
+                                           10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    // 64-bit blocks R0-3 G0-3 B0-3 A0-3, and R4-7 G4-7 B4-7 A4-7.
+    const __m256i lo4 = _mm256_permutevar8x32_epi32(
+        _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), units), order);
+    const __m256i hi4 = _mm256_permutevar8x32_epi32(
+        _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 16)), units), order);
+    const __m256i rb = _mm256_unpacklo_epi64(lo4, hi4); // R0-7 | B0-7
+    const __m256i ga = _mm256_unpackhi_epi64(lo4, hi4); // G0-7 | A0-7
+    r = _mm256_cvtepu16_epi32(_mm256_castsi256_si128(rb));
+    b = _mm256_cvtepu16_epi32(_mm256_extracti128_si256(rb, 1));
+    g = _mm256_cvtepu16_epi32(_mm256_castsi256_si128(ga));
+    a = _mm256_cvtepu16_epi32(_mm256_extracti128_si256(ga, 1));
+}
+
+template <int32_t Fm>
+void Avx2ColourSpan(ChunkState& ch, const uint16_t* source, int32_t count, int32_t mode, uint32_t opacity,
+                    FallbackFn fallback, void* context)
+{
+    const __m256 colourScale = _mm256_set1_ps(65280.0f), alphaScale = _mm256_set1_ps(65535.0f);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i factor = _mm256_set1_epi32(static_cast<int32_t>(opacity + 1));
+    const __m256i belowOpaque = _mm256_set1_epi32(0xFEFF);
+    const bool fullOpacity = opacity >= 255;
+    const bool normal = mode == engine::kNormal;
+    int32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        __m256i r, g, b, a;
+        Deinterleave(source + 4 * i, r, g, b, a);
+        // w = A, or A x (opacity + 1) / 256.
+        const __m256i w = fullOpacity ? a : _mm256_srli_epi32(_mm256_mullo_epi32(a, factor), 8);
+        const __m256i skip = _mm256_cmpeq_epi32(a, zero);
+        const __m256i isFloat = _mm256_cmpgt_epi32(
+            _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(ch.isFloat + i))), zero);
+        __m256i fits = _mm256_or_si256(skip, isFloat);
+        if (normal)
+            fits = _mm256_andnot_si256(_mm256_andnot_si256(skip, _mm256_cmpgt_epi32(w, belowOpaque)), fits);
+        const int fitMask = _mm256_movemask_ps(_mm256_castsi256_ps(fits));
+        if (fitMask != 0xFF) {
+            fallback(context, i, 8);
+            continue;
+        }
+        const __m256 apply = _mm256_castsi256_ps(_mm256_xor_si256(skip, _mm256_set1_epi32(-1)));
+        if (_mm256_movemask_ps(apply) == 0)
+            continue;
+        const __m256 s[3] = {_mm256_cvtepi32_ps(r) / colourScale, _mm256_cvtepi32_ps(g) / colourScale,
+                             _mm256_cvtepi32_ps(b) / colourScale};
+        const __m256 sa = _mm256_cvtepi32_ps(w) / alphaScale;
+        __m256 l = _mm256_setzero_ps();
+        if constexpr (Fm == engine::kTexturize || Fm == engine::kTexturize2)
+            l = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_add_epi32(r, g), b)) / _mm256_set1_ps(195840.0f);
+        __m256 old[4], d[3], da;
+        for (int k = 0; k < 4; ++k)
+            old[k] = _mm256_load_ps(ch.fr[k] + i);
+        d[0] = old[0];
+        d[1] = old[1];
+        d[2] = old[2];
+        da = old[3];
+        FormulaT<Fm, Avx2Ops>(s, sa, l, d, da);
+        _mm256_store_ps(ch.fr[0] + i, _mm256_blendv_ps(old[0], d[0], apply));
+        _mm256_store_ps(ch.fr[1] + i, _mm256_blendv_ps(old[1], d[1], apply));
+        _mm256_store_ps(ch.fr[2] + i, _mm256_blendv_ps(old[2], d[2], apply));
+        _mm256_store_ps(ch.fr[3] + i, _mm256_blendv_ps(old[3], da, apply));
+    }
+    if (i < count)
+        fallback(context, i, count - i);
+}
+
+RowKernels MakeAvx2Kernels() noexcept
+{
+    RowKernels k{&Avx2OpaqueNormal, &Avx2Background, &Avx2Pack, {}, {}};
+    k.colour[engine::kNormal] = &Avx2ColourSpan<engine::kNormal>;
+    k.colour[engine::kMultiply] = &Avx2ColourSpan<engine::kMultiply>;
+    k.colour[engine::kScreen] = &Avx2ColourSpan<engine::kScreen>;
+    k.colour[engine::kDarken] = &Avx2ColourSpan<engine::kDarken>;
+    k.colour[engine::kLighten] = &Avx2ColourSpan<engine::kLighten>;
+    k.colour[engine::kDifference] = &Avx2ColourSpan<engine::kDifference>;
+    k.colour[engine::kExclusion] = &Avx2ColourSpan<engine::kExclusion>;
+    k.colour[engine::kOverlay] = &Avx2ColourSpan<engine::kOverlay>;
+    k.colour[engine::kHardLight] = &Avx2ColourSpan<engine::kHardLight>;
+    k.colour[engine::kSoftLight] = &Avx2ColourSpan<engine::kSoftLight>;
+    k.colour[engine::kDodge] = &Avx2ColourSpan<engine::kDodge>;
+    k.colour[engine::kBurn] = &Avx2ColourSpan<engine::kBurn>;
+    k.colour[engine::kAdd] = &Avx2ColourSpan<engine::kAdd>;
+    k.colour[engine::kSubtract] = &Avx2ColourSpan<engine::kSubtract>;
+    k.colour[engine::kTexturize] = &Avx2ColourSpan<engine::kTexturize>;
+    k.colour[engine::kTexturize2] = &Avx2ColourSpan<engine::kTexturize2>;
+    k.formula[engine::kNormal] = &Avx2FormulaSpan<engine::kNormal>;
+    k.formula[engine::kMultiply] = &Avx2FormulaSpan<engine::kMultiply>;
+    k.formula[engine::kScreen] = &Avx2FormulaSpan<engine::kScreen>;
+    k.formula[engine::kDarken] = &Avx2FormulaSpan<engine::kDarken>;
+    k.formula[engine::kLighten] = &Avx2FormulaSpan<engine::kLighten>;
+    k.formula[engine::kDifference] = &Avx2FormulaSpan<engine::kDifference>;
+    k.formula[engine::kExclusion] = &Avx2FormulaSpan<engine::kExclusion>;
+    k.formula[engine::kOverlay] = &Avx2FormulaSpan<engine::kOverlay>;
+    k.formula[engine::kHardLight] = &Avx2FormulaSpan<engine::kHardLight>;
+    k.formula[engine::kSoftLight] = &Avx2FormulaSpan<engine::kSoftLight>;
+    k.formula[engine::kDodge] = &Avx2FormulaSpan<engine::kDodge>;
+    k.formula[engine::kBurn] = &Avx2FormulaSpan<engine::kBurn>;
+    k.formula[engine::kAdd] = &Avx2FormulaSpan<engine::kAdd>;
+    k.formula[engine::kSubtract] = &Avx2FormulaSpan<engine::kSubtract>;
+    k.formula[engine::kTexturize] = &Avx2FormulaSpan<engine::kTexturize>;
+    k.formula[engine::kTexturize2] = &Avx2FormulaSpan<engine::kTexturize2>;
+    return k;
+}
+
+} // namespace
+
+} // namespace tav::compose
+
+#pragma GCC pop_options
+
+namespace tav::compose {
+
+// Only called for its pointers when the processor reports AVX2.
+const RowKernels* Avx2Kernels() noexcept
+{
+    static const bool supported = __builtin_cpu_supports("avx2");
+    if (!supported)
+        return nullptr;
+    static const RowKernels kernels = MakeAvx2Kernels();
+    return &kernels;
+}
+
+} // namespace tav::compose

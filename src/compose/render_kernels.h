@@ -1,0 +1,69 @@
+// Row kernels of the compositor that have a vector form, and the chunk state they work on.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/layers.h"
+
+namespace tav::compose {
+
+// Pixels composited together: one chunk of a row at a time, so the accumulators stay in cache.
+inline constexpr int32_t kChunk = 2048;
+
+// Accumulated state of a chunk. acc holds the integer result (R, G, B, A, 16 bits each); fr the
+// floating result as planes R, G, B, A (colour not premultiplied); isFloat[i] says which holds the
+// latest value. While the integer result is latest, the floating one equals acc / 65280 (alpha
+// acc / 65535), so it is only materialised when a formula runs. The backdrop is empty (Da = 0)
+// exactly when the integer result is latest with alpha 0: a formula never yields alpha 0 over a
+// non-empty backdrop.
+//
+// A formula pass works on staged pixels: sc holds the source colour and w (after the pre-step)
+// as planes R, G, B, w, and apply[i] is 1 where the formula runs. Arrays are padded to a multiple
+// of 8 pixels and the padding never has apply set.
+struct ChunkState {
+    alignas(64) uint16_t acc[4 * kChunk];
+    alignas(64) float fr[4][kChunk];
+    alignas(64) uint32_t sc[4][kChunk];
+    alignas(64) uint8_t isFloat[kChunk];
+    alignas(64) uint8_t apply[kChunk];
+};
+static_assert(kChunk % 8 == 0);
+
+// Runs formula Fm over the staged pixels [0, count) of the chunk (count rounded up to 8 by the callee).
+using FormulaSpanFn = void (*)(ChunkState& chunk, int32_t count);
+
+// Called for a group of pixels [start, start + count) the vector kernel cannot finish in integers.
+using FallbackFn = void (*)(void* context, int32_t start, int32_t count);
+
+// Opaque-layer Normal span (mode 0, opacity 255 or more, no layer mask, no floating result in the
+// span): per pixel, A = 0 keeps acc; over an empty backdrop acc = (R, G, B, A); A >= 0xFF00 over a
+// non-empty one acc = (R, G, B, 0xFFFF); anything else goes to fallback.
+using OpaqueNormalFn = void (*)(const uint16_t* source, uint16_t* acc, int32_t count, FallbackFn fallback,
+                                void* context);
+// First entry when it is the background: acc = (R, G, B, 0xFFFF).
+using BackgroundFn = void (*)(const uint16_t* source, uint16_t* acc, int32_t count);
+// Integer results, no tracing or tint: fully opaque pixels become their high bytes B, G, R; the
+// others (alpha below 0xFFFF) go to fallback for the checkerboard.
+using PackFn = void (*)(const uint16_t* acc, uint8_t* out, int32_t count, FallbackFn fallback, void* context);
+
+// A colour-mode entry (mode 0..18 but 19, no layer mask, no pre-step) over the chunk, reading the
+// layer's pixels directly: w = A, or A x (opacity + 1) / 256 below opacity 255; pixels with A = 0
+// are skipped; every other pixel must already hold a floating result (and for mode 0 have
+// w < 0xFF00), and gets the formula. A group of 8 that does not fit that, and the last partial
+// group, go to fallback, which runs the general steps for it.
+using ColourSpanFn = void (*)(ChunkState& chunk, const uint16_t* source, int32_t count, int32_t mode,
+                              uint32_t opacity, FallbackFn fallback, void* context);
+
+struct RowKernels {
+    OpaqueNormalFn opaqueNormal;
+    BackgroundFn background;
+    PackFn pack;
+    FormulaSpanFn formula[engine::kModeCount]; // by formula number (FormulaOf); null where unused
+    ColourSpanFn colour[engine::kModeCount];   // by formula number; null where there is none
+};
+
+// Scalar reference kernels, and the AVX2 ones (null when not built or not supported).
+const RowKernels& ScalarKernels() noexcept;
+const RowKernels* Avx2Kernels() noexcept;
+
+} // namespace tav::compose

@@ -1,0 +1,312 @@
+// The named-effect dispatcher: the frame of every call and the table of effect names.
+#include <algorithm>
+#include <cstring>
+
+#include "brush/texture.h"
+#include "engine/canvas.h"
+#include "engine/layers.h"
+#include "engine/pixels.h"
+#include "exports/guard.h"
+#include "imaging/adjust.h"
+#include "imaging/effects.h"
+#include "imaging/filters.h"
+#include "imaging/ipl_buffers.h"
+#include "mask/mask.h"
+
+namespace tav::imaging {
+
+Buffer<uint8_t> effectTemporaries[kEffectTemporaries];
+
+namespace {
+
+enum Pattern : bool { kDirect = false, kPremultiplied = true };
+
+int32_t W() noexcept { return engine::canvasWidth; }
+int32_t H() noexcept { return engine::canvasHeight; }
+
+// Writes a canvas-sized RGBA32 buffer into the current layer with the selection-limited load.
+void LoadIntoCurrentLayer(const uint8_t* buffer)
+{
+    const engine::Layer* layer = engine::CurrentWithPixels();
+    if (!layer || !buffer)
+        return;
+    // Decision: the loaded rectangle is the layer's extent limited to the canvas-sized buffer.
+    engine::LoadRGBA32Layer(buffer, W() * 4, engine::currentLayerIndex, 0, 0, std::min(layer->width, W()),
+                            std::min(layer->height, H()), 1);
+}
+
+// Current layer -> IPLSrcBuffer32.
+void LayerToSource()
+{
+    if (engine::CurrentWithPixels())
+        engine::GetRGBA32Layer(IPLSrcBuffer32.data, W() * 4, engine::currentLayerIndex);
+}
+
+// Refresh; premultiply the source (P); the filter of that name with the full pass-through of the
+// controls; unpremultiply the destination (P); load the destination.
+void LibraryFilter(const EffectArgs& a, const char* filter, Pattern pattern)
+{
+    UpdateSrcBuffer32();
+    if (pattern == kPremultiplied)
+        brush::AdjustRGBA32PreFilter(IPLSrcBuffer32.data, W(), H());
+    ApplyNamedFilter(filter, 0, a.slider[0], a.slider[1], a.slider[2], a.slider[3], a.slider[4], a.slider[5], a.style1,
+                     a.style2, a.flag[0] & 0xFF, a.flag[1] & 0xFF, a.flag[2] & 0xFF, a.flag[3] & 0xFF,
+                     a.flag[4] & 0xFF, a.flag[5] & 0xFF, a.red, a.green, a.blue);
+    if (pattern == kPremultiplied)
+        brush::AdjustRGBA32PostFilter(IPLDstBuffer32.data, W(), H());
+    LoadIntoCurrentLayer(IPLDstBuffer32.data);
+}
+
+void MaskDetailEffect(const EffectArgs& a)
+{
+    if ((a.flag[0] & 0xFF) == 1)
+        mask::ClearMask(0, 0, 0);
+    LibraryFilter(a, "Mask Detail", kDirect);
+}
+
+// Layer -> source; the adjustment in place with hue trunc(A1 x 3.6 - 180), saturation
+// trunc(A2 x 2 - 100) and lightness or value trunc(A3 x 2 - 100); load the source.
+template <bool kHSV>
+void AdjustEffect(const EffectArgs& a)
+{
+    LayerToSource();
+    const int32_t hue = static_cast<int32_t>(a.amount[0] * 3.6 - 180);
+    const int32_t saturation = static_cast<int32_t>(a.amount[1] * 2 - 100);
+    const int32_t second = static_cast<int32_t>(a.amount[2] * 2 - 100);
+    if constexpr (kHSV)
+        ProcessBufferHSVAdjust(IPLSrcBuffer32.data, W(), H(), hue, saturation, second);
+    else
+        ProcessBufferHSLAdjust(IPLSrcBuffer32.data, W(), H(), hue, saturation, second);
+    LoadIntoCurrentLayer(IPLSrcBuffer32.data);
+}
+void AdjustHSLEffect(const EffectArgs& a) { AdjustEffect<false>(a); }
+void AdjustHSVEffect(const EffectArgs& a) { AdjustEffect<true>(a); }
+
+// Effects of the imaging and script libraries join later; until then their names match and run
+// nothing, leaving the layer as it was.
+void NotYetBuilt(const EffectArgs&) {}
+
+} // namespace
+
+// In the system's order: the order is the order of comparison.
+const Effect kEffects[kEffectCount] = {
+    /*   1 */ {"Charcoal", NotYetBuilt},
+    /*   2 */ {"Color Pencil", NotYetBuilt},
+    /*   3 */ {"Color Pencil 2", NotYetBuilt},
+    /*   4 */ {"Crayon", NotYetBuilt},
+    /*   5 */ {"Pointillism", NotYetBuilt},
+    /*   6 */ {"Oil Paint", NotYetBuilt},
+    /*   7 */ {"Stipple", NotYetBuilt},
+    /*   8 */ {"Watercolor and Ink", NotYetBuilt},
+    /*   9 */ {"Blur", NotYetBuilt},
+    /*  10 */ {"Blur More", NotYetBuilt},
+    /*  11 */ {"Gaussian Blur", NotYetBuilt},
+    /*  12 */ {"Motion Blur", NotYetBuilt},
+    /*  13 */ {"Radial Blur", NotYetBuilt},
+    /*  14 */ {"Zoom Blur", NotYetBuilt},
+    /*  15 */ {"Anti Alias", [](const EffectArgs& a) { LibraryFilter(a, "Anti Alias", kPremultiplied); }},
+    /*  16 */ {"Smart Blur", [](const EffectArgs& a) { LibraryFilter(a, "Noise Reduction", kPremultiplied); }},
+    /*  17 */ {"Surface Blur", NotYetBuilt},
+    /*  18 */ {"Noise Reduction 2", NotYetBuilt},
+    /*  19 */ {"Adaptive Blur", [](const EffectArgs& a) { LibraryFilter(a, "Adaptive Blur", kPremultiplied); }},
+    /*  20 */ {"Detail Blur", [](const EffectArgs& a) { LibraryFilter(a, "Detail Blur", kPremultiplied); }},
+    /*  21 */ {"Value Blur", [](const EffectArgs& a) { LibraryFilter(a, "Value Blur", kPremultiplied); }},
+    /*  22 */ {"Brightness and Contrast", NotYetBuilt},
+    /*  23 */ {"Levels", NotYetBuilt},
+    /*  24 */ {"Contrast Mask", NotYetBuilt},
+    /*  25 */ {"Hyper Contrast", [](const EffectArgs& a) { LibraryFilter(a, "Hyper Contrast", kDirect); }},
+    /*  26 */ {"Photo Pop", NotYetBuilt},
+    /*  27 */ {"Photo Detailer", NotYetBuilt},
+    /*  28 */ {"Gamma", NotYetBuilt},
+    /*  29 */ {"Histogram Equalize", NotYetBuilt},
+    /*  30 */ {"Histogram Stretch", NotYetBuilt},
+    /*  31 */ {"Histogram Equalize PHASED OUT", NotYetBuilt},
+    /*  32 */ {"Histogram Stretch PHASED OUT", NotYetBuilt},
+    /*  33 */ {"Brightness Histogram Stretch HSL", NotYetBuilt},
+    /*  34 */ {"Colorize", NotYetBuilt},
+    /*  35 */ {"Adjust Color Balance", NotYetBuilt},
+    /*  36 */ {"Adjust HSL", AdjustHSLEffect},
+    /*  37 */ {"Adjust HSV", AdjustHSVEffect},
+    /*  38 */ {"Adjust Lab", [](const EffectArgs& a) { LibraryFilter(a, "Adjust Lab", kDirect); }},
+    /*  39 */ {"Channel", [](const EffectArgs& a) { LibraryFilter(a, "Channel", kDirect); }},
+    /*  40 */ {"Fader", [](const EffectArgs& a) { LibraryFilter(a, "Fader", kDirect); }},
+    /*  41 */ {"Duotone", NotYetBuilt},
+    /*  42 */ {"Grayscale", NotYetBuilt},
+    /*  43 */ {"Hyper Saturation", NotYetBuilt},
+    /*  44 */ {"Negative", NotYetBuilt},
+    /*  45 */ {"Posterize", NotYetBuilt},
+    /*  46 */ {"Solarize", NotYetBuilt},
+    /*  47 */ {"Basic Threshold", [](const EffectArgs& a) { LibraryFilter(a, "Basic Threshold", kDirect); }},
+    /*  48 */ {"Threshold", NotYetBuilt},
+    /*  49 */ {"Line Art Cleaner", [](const EffectArgs& a) { LibraryFilter(a, "Line Art Cleaner", kDirect); }},
+    /*  50 */ {"Clamp", [](const EffectArgs& a) { LibraryFilter(a, "Clamp", kDirect); }},
+    /*  51 */ {"Tint", NotYetBuilt},
+    /*  52 */ {"Watercolor Tint", NotYetBuilt},
+    /*  53 */ {"Elliptical", NotYetBuilt},
+    /*  54 */ {"Lens", NotYetBuilt},
+    /*  55 */ {"Marble", NotYetBuilt},
+    /*  56 */ {"Offset", NotYetBuilt},
+    /*  57 */ {"Perspective", NotYetBuilt},
+    /*  58 */ {"Warp", NotYetBuilt},
+    /*  59 */ {"Warp Edge", NotYetBuilt},
+    /*  60 */ {"Warp 3 Point", NotYetBuilt},
+    /*  61 */ {"Stretch", NotYetBuilt},
+    /*  62 */ {"Stretch Edge", NotYetBuilt},
+    /*  63 */ {"Vertical Pivot", NotYetBuilt},
+    /*  64 */ {"Horizontal Pivot", NotYetBuilt},
+    /*  65 */ {"Skew", NotYetBuilt},
+    /*  66 */ {"Pinch", NotYetBuilt},
+    /*  67 */ {"Ripple", NotYetBuilt},
+    /*  68 */ {"Spin", NotYetBuilt},
+    /*  69 */ {"Spin Wave", NotYetBuilt},
+    /*  70 */ {"Wave", NotYetBuilt},
+    /*  71 */ {"Wow", NotYetBuilt},
+    /*  72 */ {"Zig Zag", NotYetBuilt},
+    /*  73 */ {"Twirl", NotYetBuilt},
+    /*  74 */ {"Sine Distortion", NotYetBuilt},
+    /*  75 */ {"Kaleidoscope", NotYetBuilt},
+    /*  76 */ {"Mask Generate HSL", NotYetBuilt},
+    /*  77 */ {"Mask Detail", MaskDetailEffect},
+    /*  78 */ {"Patternizer", NotYetBuilt},
+    /*  79 */ {"Scratch", NotYetBuilt},
+    /*  80 */ {"Waves", NotYetBuilt},
+    /*  81 */ {"Divider", NotYetBuilt},
+    /*  82 */ {"Carpet", NotYetBuilt},
+    /*  83 */ {"Glass", NotYetBuilt},
+    /*  84 */ {"Voxel", NotYetBuilt},
+    /*  85 */ {"Zoom", NotYetBuilt},
+    /*  86 */ {"Rotate", NotYetBuilt},
+    /*  87 */ {"Horizontal Flip", NotYetBuilt},
+    /*  88 */ {"Vertical Flip", NotYetBuilt},
+    /*  89 */ {"Tilt", NotYetBuilt},
+    /*  90 */ {"Seamless", NotYetBuilt},
+    /*  91 */ {"Noise Reduction", [](const EffectArgs& a) { LibraryFilter(a, "Noise Reduction", kPremultiplied); }},
+    /*  92 */ {"Noise Reduction RGB", [](const EffectArgs& a) { LibraryFilter(a, "Noise Reduction RGB", kPremultiplied); }},
+    /*  93 */ {"Despeckle", NotYetBuilt},
+    /*  94 */ {"Dust and Scratches", NotYetBuilt},
+    /*  95 */ {"Add Gaussian Noise", NotYetBuilt},
+    /*  96 */ {"Add Negative Exponential Noise", NotYetBuilt},
+    /*  97 */ {"Add Rayleigh Noise", NotYetBuilt},
+    /*  98 */ {"Add Uniform Noise", NotYetBuilt},
+    /*  99 */ {"Radiant", NotYetBuilt},
+    /* 100 */ {"Radiant 2", NotYetBuilt},
+    /* 101 */ {"Halftone", NotYetBuilt},
+    /* 102 */ {"Mosaic", NotYetBuilt},
+    /* 103 */ {"Color Noise", NotYetBuilt},
+    /* 104 */ {"Hugo Noise", NotYetBuilt},
+    /* 105 */ {"Perlin Noise", NotYetBuilt},
+    /* 106 */ {"Sharpen", NotYetBuilt},
+    /* 107 */ {"Sharpen More", NotYetBuilt},
+    /* 108 */ {"Unsharp Mask", NotYetBuilt},
+    /* 109 */ {"Bevel", NotYetBuilt},
+    /* 110 */ {"Bas Relief", [](const EffectArgs& a) { LibraryFilter(a, "Bas Relief", kDirect); }},
+    /* 111 */ {"Crackle", NotYetBuilt},
+    /* 112 */ {"Drop Shadow", NotYetBuilt},
+    /* 113 */ {"Emboss", NotYetBuilt},
+    /* 114 */ {"Fingerprint", NotYetBuilt},
+    /* 115 */ {"Frosted Glass", NotYetBuilt},
+    /* 116 */ {"Gausy", NotYetBuilt},
+    /* 117 */ {"Glow", NotYetBuilt},
+    /* 118 */ {"Scribble", NotYetBuilt},
+    /* 119 */ {"Vignette", [](const EffectArgs& a) { LibraryFilter(a, "Vignette", kDirect); }},
+    /* 120 */ {"Borderize", [](const EffectArgs& a) { LibraryFilter(a, "Borderize", kDirect); }},
+    /* 121 */ {"Reflection", [](const EffectArgs& a) { LibraryFilter(a, "Reflection", kDirect); }},
+    /* 122 */ {"Edge2", NotYetBuilt},
+    /* 123 */ {"Edge3", NotYetBuilt},
+    /* 124 */ {"Arithmetic Mean", NotYetBuilt},
+    /* 125 */ {"Geometric Mean", NotYetBuilt},
+    /* 126 */ {"Harmonic Mean", NotYetBuilt},
+    /* 127 */ {"Maximum2", NotYetBuilt},
+    /* 128 */ {"Minimum2", NotYetBuilt},
+    /* 129 */ {"Midpoint", NotYetBuilt},
+    /* 130 */ {"Median", NotYetBuilt},
+    /* 131 */ {"Deinterlace", NotYetBuilt},
+    /* 132 */ {"Edge", NotYetBuilt},
+    /* 133 */ {"Bump", NotYetBuilt},
+    /* 134 */ {"Emboss2", NotYetBuilt},
+    /* 135 */ {"Emboss3", NotYetBuilt},
+    /* 136 */ {"Outliner 1", NotYetBuilt},
+    /* 137 */ {"Outliner 2", NotYetBuilt},
+    /* 138 */ {"Maximum", NotYetBuilt},
+    /* 139 */ {"Minimum", NotYetBuilt},
+    /* 140 */ {"Lines", NotYetBuilt},
+    /* 141 */ {"Points", NotYetBuilt},
+    /* 142 */ {"Circles", NotYetBuilt},
+    /* 143 */ {"Rectangles", NotYetBuilt},
+    /* 144 */ {"Splines", NotYetBuilt},
+    /* 145 */ {"Worms", NotYetBuilt},
+    /* 146 */ {"Fibers", NotYetBuilt},
+    /* 147 */ {"Trees", NotYetBuilt},
+    /* 148 */ {"Generate Noise", NotYetBuilt},
+    /* 149 */ {"Blobs", NotYetBuilt},
+    /* 150 */ {"Plasma", NotYetBuilt},
+    /* 151 */ {"Sine Plasma", NotYetBuilt},
+    /* 152 */ {"Fractal Plasma", NotYetBuilt},
+    /* 153 */ {"Generate Perlin Noise", NotYetBuilt},
+    /* 154 */ {"Pattern", NotYetBuilt},
+    /* 155 */ {"Pattern Explorer", NotYetBuilt},
+    /* 156 */ {"Backgrounds Material", NotYetBuilt},
+    /* 157 */ {"Backgrounds Nature", NotYetBuilt},
+    /* 158 */ {"Backgrounds Surface", NotYetBuilt},
+    /* 159 */ {"Backgrounds Other", NotYetBuilt},
+    /* 160 */ {"Backgrounds Utility", NotYetBuilt},
+    /* 161 */ {"Texturize Emboss Material", NotYetBuilt},
+    /* 162 */ {"Texturize Emboss Nature", NotYetBuilt},
+    /* 163 */ {"Texturize Emboss Surface", NotYetBuilt},
+    /* 164 */ {"Texturize Emboss Other", NotYetBuilt},
+    /* 165 */ {"Texturize Emboss Utility", NotYetBuilt},
+    /* 166 */ {"Texturize Bump Material", NotYetBuilt},
+    /* 167 */ {"Texturize Bump Nature", NotYetBuilt},
+    /* 168 */ {"Texturize Bump Surface", NotYetBuilt},
+    /* 169 */ {"Texturize Bump Other", NotYetBuilt},
+    /* 170 */ {"Texturize Bump Utility", NotYetBuilt},
+    /* 171 */ {"Displacement Bump Material", NotYetBuilt},
+    /* 172 */ {"Displacement Bump Nature", NotYetBuilt},
+    /* 173 */ {"Displacement Bump Surface", NotYetBuilt},
+    /* 174 */ {"Displacement Bump Other", NotYetBuilt},
+    /* 175 */ {"Displacement Bump Utility", NotYetBuilt},
+    /* 176 */ {"Lua Filter", NotYetBuilt},
+};
+
+int32_t FindEffect(const char* name) noexcept
+{
+    if (!name)
+        return -1;
+    // Every comparison is made, NUL included; the names are distinct, so at most one matches.
+    int32_t found = -1;
+    for (int32_t i = 0; i < kEffectCount; ++i)
+        if (std::strcmp(name, kEffects[i].name) == 0)
+            found = i;
+    return found;
+}
+
+int32_t IPLImageProcess(const char* effectName, int32_t seed, const int32_t sliders[6], int32_t style1,
+                        int32_t style2, const int32_t flags[6], int32_t red, int32_t green, int32_t blue,
+                        const char* fileName)
+{
+    EffectArgs a;
+    a.seed = seed;
+    for (int k = 0; k < 6; ++k) {
+        a.slider[k] = sliders[k];
+        a.amount[k] = static_cast<float>(sliders[k] * 0.1);
+        a.flag[k] = flags[k];
+    }
+    a.style1 = style1, a.style2 = style2;
+    a.red = red, a.green = green, a.blue = blue;
+    a.backgroundColor = red + 256 * green + 65536 * blue;
+    a.fileName = fileName;
+    // Decision: a buffer allocated before a change of canvas size counts as missing (it is too small).
+    if (!CanvasSized(IPLSrcBuffer32, 4) || !CanvasSized(IPLDstBuffer32, 4))
+        return 0;
+    Guarded("IPLImageProc", [&] {
+        if (const int32_t index = FindEffect(effectName); index >= 0)
+            kEffects[index].body(a);
+    });
+    for (Buffer<uint8_t>& temporary : effectTemporaries)
+        temporary.Reset();
+    FreeSrcBuffer24();
+    FreeDstBuffer24();
+    return 1;
+}
+
+} // namespace tav::imaging

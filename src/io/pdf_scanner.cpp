@@ -1,0 +1,32 @@
+#include "io/pdf_scanner.h"
+
+#include "bindings/i2pdf.h"
+#include "platform/platform.h"
+
+namespace tav::io {
+
+int32_t PdfReset() { return bindings::I2PDF_Reset(); }
+int32_t PdfAddImage(const char* path) { return bindings::I2PDF_AddImage(path); }
+
+int32_t MakePDF(const char* path, bool slideShow)
+{
+    using namespace bindings;
+    if (slideShow)
+        I2PDF_SlideShow_Int(9, 1, 4);
+    I2PDF_SilentRunning();
+    I2PDF_SetDPI(96);
+    I2PDF_DeleteImagesOnConvert();
+    I2PDF_SetBorder_Int(20, 20, 20, 20);
+    I2PDF_SetBorderColor_Int(196, 196, 196);
+    char message[1024] = {};
+    I2PDF_MakePDF(path, 0, message, sizeof message);
+    return I2PDF_Reset();
+}
+
+// Decision: this platform has no TWAIN source manager, so no source can be chosen and no picture
+// arrives; the exports answer as a system without one does.
+int32_t IsTwain() noexcept { return platform::TwainAvailable() ? 1 : 0; }
+int32_t TwainSelectSource() noexcept { return 0; }
+int32_t TwainAcquire() { return 0; }
+
+} // namespace tav::io

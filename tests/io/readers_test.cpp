@@ -1,0 +1,165 @@
+// Readers on files made by hand: BMP variants, PCX planes, WMF through libwmf.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "bindings/is3_codec_internal.h"
+#include "bindings/is3_files.h"
+#include "platform/platform.h"
+
+namespace tav::test {
+namespace {
+
+using namespace tav::bindings;
+
+// A bitmap file: header fields as given, then palette and pixel bytes.
+std::vector<uint8_t> Bmp(int32_t width, int32_t height, uint16_t bits, uint32_t compression,
+                         const std::vector<uint8_t>& extra, const std::vector<uint8_t>& pixels)
+{
+    std::vector<uint8_t> f(54);
+    f[0] = 'B', f[1] = 'M';
+    PutLe32(&f[10], static_cast<uint32_t>(54 + extra.size()));
+    PutLe32(&f[14], 40);
+    PutLe32(&f[18], static_cast<uint32_t>(width));
+    PutLe32(&f[22], static_cast<uint32_t>(height));
+    PutLe16(&f[26], 1);
+    PutLe16(&f[28], bits);
+    PutLe32(&f[30], compression);
+    PutLe32(&f[38], 3780); // 96 dpi
+    PutLe32(&f[42], 3780);
+    f.insert(f.end(), extra.begin(), extra.end());
+    f.insert(f.end(), pixels.begin(), pixels.end());
+    PutLe32(&f[2], static_cast<uint32_t>(f.size()));
+    return f;
+}
+
+std::vector<uint8_t> Decode(const std::vector<uint8_t>& file, int32_t* w, int32_t* h)
+{
+    IS3Source* s = IS3OpenMemorySource(file.data(), file.size());
+    uint8_t* p = IS3ReadImageToRGBA(s, w, h);
+    IS3CloseSource(s);
+    std::vector<uint8_t> out;
+    if (p)
+        out.assign(p, p + static_cast<size_t>(*w) * *h * 4);
+    platform::GlobalFree(p);
+    return out;
+}
+
+std::vector<uint8_t> Palette4(std::initializer_list<uint32_t> rgb)
+{
+    std::vector<uint8_t> p;
+    for (uint32_t c : rgb)
+        p.insert(p.end(), {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), 0}); // b, g, r, 0
+    return p;
+}
+
+TEST(BmpReader, VariantsDecodeToTheSamePicture)
+{
+    // Every variant encodes this 3 x 2 picture (top row first): red green blue / white black red.
+    const uint8_t want[] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255,
+                            255, 255, 255, 255, 0, 0, 0, 255, 255, 0, 0, 255};
+    const std::vector<uint8_t> palette = Palette4({0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x000000});
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> file;
+    };
+    std::vector<Case> cases;
+    // 24-bit bottom-up, rows padded to 4 bytes.
+    cases.push_back({"24", Bmp(3, 2, 24, 0, {}, {255, 255, 255, 0, 0, 0, 0, 0, 255, 0, 0, 0,
+                                                  0, 0, 255, 0, 255, 0, 255, 0, 0, 0, 0, 0})});
+    // 24-bit top-down (negative height).
+    cases.push_back({"24 top-down", Bmp(3, -2, 24, 0, {}, {0, 0, 255, 0, 255, 0, 255, 0, 0, 0, 0, 0,
+                                                            255, 255, 255, 0, 0, 0, 0, 0, 255, 0, 0, 0})});
+    // 8-bit palette.
+    cases.push_back({"8", Bmp(3, 2, 8, 0, palette, {3, 4, 0, 0, 0, 1, 2, 0})});
+    // 4-bit palette: two pixels per byte, high nibble first.
+    cases.push_back({"4", Bmp(3, 2, 4, 0, palette, {0x34, 0x00, 0, 0, 0x01, 0x20, 0, 0})});
+    // RLE8: bottom row "3 4 0" as literal run, end of line, top row 0 1 2 as encoded runs, end of bitmap.
+    cases.push_back({"rle8", Bmp(3, 2, 8, 1, palette, {0, 3, 3, 4, 0, 0, 0, 0, 1, 0, 1, 1, 1, 2, 0, 1})});
+    // RLE4: encoded run of alternating nibbles, literal run.
+    cases.push_back({"rle4", Bmp(3, 2, 4, 2, palette, {2, 0x34, 1, 0x00, 0, 0, 0, 3, 0x01, 0x20, 0, 1})});
+    // 16-bit 5-6-5 bit fields.
+    {
+        std::vector<uint8_t> masks(12);
+        PutLe32(&masks[0], 0xF800), PutLe32(&masks[4], 0x07E0), PutLe32(&masks[8], 0x001F);
+        cases.push_back({"565", Bmp(3, 2, 16, 3, masks, {0xFF, 0xFF, 0, 0, 0x00, 0xF8, 0, 0,
+                                                          0x00, 0xF8, 0xE0, 0x07, 0x1F, 0x00, 0, 0})});
+    }
+    // 32-bit with an alpha mask (bit fields with alpha).
+    {
+        std::vector<uint8_t> masks(16);
+        PutLe32(&masks[0], 0x00FF0000), PutLe32(&masks[4], 0x0000FF00), PutLe32(&masks[8], 0x000000FF);
+        PutLe32(&masks[12], 0xFF000000);
+        cases.push_back({"32 alpha", Bmp(3, 2, 32, 6, masks, {255, 255, 255, 255, 0, 0, 0, 255, 0, 0, 255, 255,
+                                                              0, 0, 255, 255, 0, 255, 0, 255, 255, 0, 0, 255})});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int32_t w = 0, h = 0;
+        const std::vector<uint8_t> got = Decode(c.file, &w, &h);
+        ASSERT_EQ(w, 3);
+        ASSERT_EQ(h, 2);
+        EXPECT_EQ(std::memcmp(got.data(), want, sizeof want), 0);
+        IS3Source* s = IS3OpenMemorySource(c.file.data(), c.file.size());
+        IS3Dims dims;
+        ASSERT_EQ(IS3GetBMPDims(s, &dims), 1);
+        EXPECT_EQ(dims.xResolution, 3780);
+        EXPECT_EQ(dims.unit, 2);
+        IS3CloseSource(s);
+    }
+}
+
+TEST(BmpReader, RleRunsPastTheEdgeStayInside)
+{
+    const std::vector<uint8_t> palette = Palette4({0x0000FF, 0x00FF00});
+    // A run of 255 pixels on a 3-pixel row, a delta far outside, a literal run longer than the data.
+    for (const std::vector<uint8_t>& rle : {std::vector<uint8_t>{255, 1, 0, 1}, std::vector<uint8_t>{0, 2, 200, 200, 0, 1},
+                                            std::vector<uint8_t>{0, 200, 1, 1}}) {
+        int32_t w = 0, h = 0;
+        Decode(Bmp(3, 2, 8, 1, palette, rle), &w, &h); // decodes or refuses; never writes outside
+    }
+}
+
+TEST(WmfReader, RendersThroughLibwmf)
+{
+    // Placeable header, standard header, window origin and extent, a solid red brush, a rectangle
+    // covering the window, end of file. Sizes of records are in 16-bit words.
+    std::vector<uint16_t> words = {0xCDD7, 0x9AC6, 0, 0, 0, 100, 100, 1440, 0, 0, 0};
+    uint16_t sum = 0;
+    for (int i = 0; i < 10; ++i)
+        sum ^= words[i];
+    words[10] = sum;
+    const std::vector<uint16_t> records = {
+        5, 0, 0x020B, 0, 0,            // SETWINDOWORG y, x
+        5, 0, 0x020C, 100, 100,        // SETWINDOWEXT y, x
+        7, 0, 0x02FC, 0, 0x00FF, 0, 0, // CREATEBRUSHINDIRECT solid, colour 0x000000FF (red), hatch
+        4, 0, 0x012D, 0,               // SELECTOBJECT 0
+        7, 0, 0x041B, 100, 100, 0, 0,  // RECTANGLE bottom, right, top, left
+        3, 0, 0x0000,                  // EOF
+    };
+    const uint32_t total = 9 + static_cast<uint32_t>(records.size());
+    const std::vector<uint16_t> header = {1, 9, 0x0300, uint16_t(total), uint16_t(total >> 16), 1, 7, 0, 0};
+    words.insert(words.end(), header.begin(), header.end());
+    words.insert(words.end(), records.begin(), records.end());
+    std::vector<uint8_t> file(words.size() * 2);
+    for (size_t i = 0; i < words.size(); ++i)
+        PutLe16(&file[2 * i], words[i]);
+    int32_t w = 0, h = 0;
+    uint8_t* rgb = IS3ReadMetafileMemory(file.data(), file.size(), &w, &h, 40, 40, 0x00FF00);
+    ASSERT_NE(rgb, nullptr);
+    EXPECT_EQ(w, 40);
+    EXPECT_EQ(h, 40);
+    const uint8_t* centre = rgb + (20 * 40 + 20) * 3;
+    EXPECT_EQ(centre[0], 255);
+    EXPECT_EQ(centre[1], 0);
+    EXPECT_EQ(centre[2], 0);
+    platform::GlobalFree(rgb);
+    // Cut short, it is refused or rendered; either way safely.
+    for (size_t cut : {size_t{10}, size_t{30}, file.size() - 6}) {
+        uint8_t* part = IS3ReadMetafileMemory(file.data(), cut, &w, &h, 40, 40, 0);
+        platform::GlobalFree(part);
+    }
+}
+
+} // namespace
+} // namespace tav::test

@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include "io/tablet.h"
+#include "platform/tablet.h"
+#include "tavwork.h"
+
+namespace {
+
+using tav::platform::TabletAxis;
+using tav::platform::TabletDriver;
+using tav::platform::TabletPacket;
+
+TEST(Tablet, WithoutDriverEverythingIsNeutral)
+{
+    EXPECT_EQ(TAV_InitTablet(nullptr), 0);
+    EXPECT_EQ(TAV_SetTabletOrigin(), 0);
+    EXPECT_EQ(TAV_ReadTabletPackets(), 0);
+    EXPECT_EQ(TAV_ReadTabletPressure(0), 100);
+    EXPECT_EQ(TAV_ReadRawTabletPressure(0), 0);
+    for (int32_t i : {-1, 0, 255, 256})
+        EXPECT_EQ(TAV_IsPacketInvert(i) + TAV_PacketStatus(i) + TAV_ReadTabletX(i) + TAV_ReadTabletY(i), 0);
+    TAV_ResetTabletPressure();
+    EXPECT_EQ(TAV_ReadTabletPressure(0), 10);
+}
+
+// A fake pen: range 0..1023, three packets.
+TabletPacket fakePackets[3] = {{0x10, 100, 50, 1023}, {0, 110, 55, 0}, {0, 120, 60, 512}};
+int32_t fakeQueried = 0;
+const TabletDriver fakeDriver{
+    [](TabletAxis* axis) { axis->minimum = 0; axis->maximum = 1023; return ++fakeQueried; },
+    [](void*, int32_t, int32_t) -> void* { return &fakePackets; },
+    [](void*) { return 1; },
+    [](void*, int32_t max, TabletPacket* out) {
+        if (!out)
+            return 0;
+        const int32_t n = max < 3 ? max : 3;
+        for (int32_t i = 0; i < n; ++i)
+            out[i] = fakePackets[i];
+        return n;
+    },
+    [](void*, int32_t packets) { return packets == 256 ? 1 : 0; }};
+
+TEST(Tablet, PacketsScalePressureAndRampPastTheBatch)
+{
+    tav::platform::SetTabletDriverForTesting(&fakeDriver);
+    EXPECT_EQ(TAV_InitTablet(nullptr), 1);
+    EXPECT_EQ(TAV_ReadTabletPackets(), 3);
+    EXPECT_EQ(TAV_ReadTabletPressure(0), 100); // trunc(1023 x 100 / 1023)
+    EXPECT_EQ(TAV_ReadTabletPressure(1), 1);   // raw 0 reads as 1
+    EXPECT_EQ(TAV_IsPacketInvert(0), 1);
+    EXPECT_EQ(TAV_IsPacketInvert(1), 0);
+    EXPECT_EQ(TAV_ReadTabletX(2), 120);
+    EXPECT_EQ(TAV_ReadTabletY(2), 60);
+    EXPECT_EQ(TAV_PacketStatus(3), 0); // past the batch
+    TAV_ResetTabletPressure();
+    for (int32_t want : {10, 35, 60, 85, 100, 100})
+        EXPECT_EQ(TAV_ReadTabletPressure(7), want);
+    TAV_CloseTablet();
+    EXPECT_EQ(TAV_ReadTabletPackets(), 0);
+    tav::platform::SetTabletDriverForTesting(nullptr);
+}
+
+} // namespace
