@@ -556,11 +556,15 @@ void CompositeChunk(const RowContext& rc, const int32_t* columns, int32_t count,
             k.background(pass.row + 4 * static_cast<size_t>(sourceColumns[0]), chunk.acc, count);
             continue;
         }
-        if (shortcuts && contiguous && chunkHasFloat && !pass.backgroundFirst && !pass.maskRow &&
+        // Colour modes in vector form; an opaque Normal layer over integer results stays with the
+        // integer kernel below.
+        const bool opaqueNormal = e.mode == engine::kNormal && e.opacity >= 255 && !pass.maskRow;
+        if (shortcuts && contiguous && (chunkHasFloat || !opaqueNormal) && !pass.backgroundFirst && !pass.maskRow &&
             e.mode <= engine::kTexturize2 && k.colour[e.formula]) {
             ColourContext cc{&pass, StageFor(e.formula, false), RangeFor(e.formula)};
-            k.colour[e.formula](chunk, pass.row + 4 * static_cast<size_t>(sourceColumns[0]), count, e.mode, e.opacity,
-                                &ColourFallback, &cc);
+            if (k.colour[e.formula](chunk, pass.row + 4 * static_cast<size_t>(sourceColumns[0]), count, e.mode,
+                                    e.opacity, &ColourFallback, &cc))
+                chunkHasFloat = true;
             continue;
         }
         int32_t staged;

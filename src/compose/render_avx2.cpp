@@ -207,57 +207,113 @@ inline void Deinterleave(const uint16_t* p, __m256i& r, __m256i& g, __m256i& b, 
     a = _mm256_cvtepu16_epi32(_mm256_extracti128_si256(ga, 1));
 }
 
+inline __m256i LaneMask(const uint8_t* bytes) noexcept
+{
+    return _mm256_cmpgt_epi32(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes))),
+                              _mm256_setzero_si256());
+}
+
+// Per-pixel (64-bit) masks of pixels 0-3 and 4-7 from a mask of eight 32-bit lanes.
+inline __m256i PixelMaskLow(__m256i lanes) noexcept { return _mm256_cvtepi32_epi64(_mm256_castsi256_si128(lanes)); }
+inline __m256i PixelMaskHigh(__m256i lanes) noexcept
+{
+    return _mm256_cvtepi32_epi64(_mm256_extracti128_si256(lanes, 1));
+}
+
 template <int32_t Fm>
-void Avx2ColourSpan(ChunkState& ch, const uint16_t* source, int32_t count, int32_t mode, uint32_t opacity,
+bool Avx2ColourSpan(ChunkState& ch, const uint16_t* source, int32_t count, int32_t mode, uint32_t opacity,
                     FallbackFn fallback, void* context)
 {
+    constexpr bool kTexture = Fm == engine::kTexturize || Fm == engine::kTexturize2;
     const __m256 colourScale = _mm256_set1_ps(65280.0f), alphaScale = _mm256_set1_ps(65535.0f);
     const __m256i zero = _mm256_setzero_si256();
+    const __m256i ones = _mm256_set1_epi32(-1);
     const __m256i factor = _mm256_set1_epi32(static_cast<int32_t>(opacity + 1));
     const __m256i belowOpaque = _mm256_set1_epi32(0xFEFF);
+    const __m256i alphaLanes = AlphaLanes();
     const bool fullOpacity = opacity >= 255;
     const bool normal = mode == engine::kNormal;
+    bool anyFloat = false;
     int32_t i = 0;
     for (; i + 8 <= count; i += 8) {
         __m256i r, g, b, a;
         Deinterleave(source + 4 * i, r, g, b, a);
         // w = A, or A x (opacity + 1) / 256.
         const __m256i w = fullOpacity ? a : _mm256_srli_epi32(_mm256_mullo_epi32(a, factor), 8);
-        const __m256i skip = _mm256_cmpeq_epi32(a, zero);
-        const __m256i isFloat = _mm256_cmpgt_epi32(
-            _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(ch.isFloat + i))), zero);
-        __m256i fits = _mm256_or_si256(skip, isFloat);
-        if (normal)
-            fits = _mm256_andnot_si256(_mm256_andnot_si256(skip, _mm256_cmpgt_epi32(w, belowOpaque)), fits);
-        const int fitMask = _mm256_movemask_ps(_mm256_castsi256_ps(fits));
-        if (fitMask != 0xFF) {
+        const __m256i drawn = _mm256_xor_si256(_mm256_cmpeq_epi32(a, zero), ones);
+        if (_mm256_testz_si256(drawn, drawn))
+            continue;
+        const __m256i isFloat = LaneMask(ch.isFloat + i);
+        const int floatBits = _mm256_movemask_ps(_mm256_castsi256_ps(isFloat));
+        __m256i ar = zero, ag = zero, ab = zero, aa = ones;
+        if (floatBits != 0xFF)
+            Deinterleave(ch.acc + 4 * i, ar, ag, ab, aa);
+        // Empty backdrop: integer result alpha 0 and no floating result.
+        const __m256i empty = _mm256_andnot_si256(isFloat, _mm256_cmpeq_epi32(aa, zero));
+        const __m256i overEmpty = _mm256_and_si256(drawn, empty);
+        if (!kTexture && !fullOpacity && !_mm256_testz_si256(overEmpty, overEmpty)) {
             fallback(context, i, 8);
             continue;
         }
-        const __m256 apply = _mm256_castsi256_ps(_mm256_xor_si256(skip, _mm256_set1_epi32(-1)));
-        if (_mm256_movemask_ps(apply) == 0)
-            continue;
-        const __m256 s[3] = {_mm256_cvtepi32_ps(r) / colourScale, _mm256_cvtepi32_ps(g) / colourScale,
-                             _mm256_cvtepi32_ps(b) / colourScale};
-        const __m256 sa = _mm256_cvtepi32_ps(w) / alphaScale;
-        __m256 l = _mm256_setzero_ps();
-        if constexpr (Fm == engine::kTexturize || Fm == engine::kTexturize2)
-            l = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_add_epi32(r, g), b)) / _mm256_set1_ps(195840.0f);
-        __m256 old[4], d[3], da;
-        for (int k = 0; k < 4; ++k)
-            old[k] = _mm256_load_ps(ch.fr[k] + i);
-        d[0] = old[0];
-        d[1] = old[1];
-        d[2] = old[2];
-        da = old[3];
-        FormulaT<Fm, Avx2Ops>(s, sa, l, d, da);
-        _mm256_store_ps(ch.fr[0] + i, _mm256_blendv_ps(old[0], d[0], apply));
-        _mm256_store_ps(ch.fr[1] + i, _mm256_blendv_ps(old[1], d[1], apply));
-        _mm256_store_ps(ch.fr[2] + i, _mm256_blendv_ps(old[2], d[2], apply));
-        _mm256_store_ps(ch.fr[3] + i, _mm256_blendv_ps(old[3], da, apply));
+        const __m256i overSome = _mm256_andnot_si256(empty, drawn);
+        const __m256i opaqueCopy =
+            normal ? _mm256_and_si256(overSome, _mm256_cmpgt_epi32(w, belowOpaque)) : zero;
+        const __m256i formula = _mm256_andnot_si256(opaqueCopy, overSome);
+        const __m256i integer = _mm256_or_si256(overEmpty, opaqueCopy);
+        if (!_mm256_testz_si256(integer, integer)) {
+            // Over an empty backdrop (R, G, B, w = A) or 0 for the texture modes; the opaque copy
+            // (R, G, B, 0xFFFF).
+            uint16_t* q = ch.acc + 4 * i;
+            const __m256i s0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + 4 * i));
+            const __m256i s1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + 4 * i + 16));
+            const __m256i v0 = kTexture ? zero : _mm256_or_si256(s0, _mm256_and_si256(PixelMaskLow(opaqueCopy), alphaLanes));
+            const __m256i v1 = kTexture ? zero : _mm256_or_si256(s1, _mm256_and_si256(PixelMaskHigh(opaqueCopy), alphaLanes));
+            const __m256i d0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
+            const __m256i d1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 16));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(q), _mm256_blendv_epi8(d0, v0, PixelMaskLow(integer)));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(q + 16), _mm256_blendv_epi8(d1, v1, PixelMaskHigh(integer)));
+        }
+        if (!_mm256_testz_si256(formula, formula)) {
+            const __m256 apply = _mm256_castsi256_ps(formula);
+            const __m256 s[3] = {_mm256_cvtepi32_ps(r) / colourScale, _mm256_cvtepi32_ps(g) / colourScale,
+                                 _mm256_cvtepi32_ps(b) / colourScale};
+            const __m256 sa = _mm256_cvtepi32_ps(w) / alphaScale;
+            __m256 l = _mm256_setzero_ps();
+            if constexpr (kTexture)
+                l = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_add_epi32(r, g), b)) / _mm256_set1_ps(195840.0f);
+            __m256 old[4], d[3], da;
+            for (int k = 0; k < 4; ++k)
+                old[k] = _mm256_load_ps(ch.fr[k] + i);
+            if (floatBits == 0xFF) {
+                d[0] = old[0];
+                d[1] = old[1];
+                d[2] = old[2];
+                da = old[3];
+            } else {
+                // The floating backdrop of an integer result: acc / 65280, alpha acc / 65535.
+                const __m256 f = _mm256_castsi256_ps(isFloat);
+                d[0] = _mm256_blendv_ps(_mm256_cvtepi32_ps(ar) / colourScale, old[0], f);
+                d[1] = _mm256_blendv_ps(_mm256_cvtepi32_ps(ag) / colourScale, old[1], f);
+                d[2] = _mm256_blendv_ps(_mm256_cvtepi32_ps(ab) / colourScale, old[2], f);
+                da = _mm256_blendv_ps(_mm256_cvtepi32_ps(aa) / alphaScale, old[3], f);
+            }
+            FormulaT<Fm, Avx2Ops>(s, sa, l, d, da);
+            _mm256_store_ps(ch.fr[0] + i, _mm256_blendv_ps(old[0], d[0], apply));
+            _mm256_store_ps(ch.fr[1] + i, _mm256_blendv_ps(old[1], d[1], apply));
+            _mm256_store_ps(ch.fr[2] + i, _mm256_blendv_ps(old[2], d[2], apply));
+            _mm256_store_ps(ch.fr[3] + i, _mm256_blendv_ps(old[3], da, apply));
+            anyFloat = true;
+        }
+        // isFloat: set where the formula ran, cleared where an integer result was written.
+        const int setBits = _mm256_movemask_ps(_mm256_castsi256_ps(formula));
+        const int clearBits = _mm256_movemask_ps(_mm256_castsi256_ps(integer));
+        const int bits = (floatBits & ~clearBits) | setBits;
+        for (int j = 0; j < 8; ++j)
+            ch.isFloat[i + j] = static_cast<uint8_t>((bits >> j) & 1);
     }
     if (i < count)
         fallback(context, i, count - i);
+    return anyFloat;
 }
 
 RowKernels MakeAvx2Kernels() noexcept

@@ -47,11 +47,13 @@ using BackgroundFn = void (*)(const uint16_t* source, uint16_t* acc, int32_t cou
 using PackFn = void (*)(const uint16_t* acc, uint8_t* out, int32_t count, FallbackFn fallback, void* context);
 
 // A colour-mode entry (mode 0..18 but 19, no layer mask, no pre-step) over the chunk, reading the
-// layer's pixels directly: w = A, or A x (opacity + 1) / 256 below opacity 255; pixels with A = 0
-// are skipped; every other pixel must already hold a floating result (and for mode 0 have
-// w < 0xFF00), and gets the formula. A group of 8 that does not fit that, and the last partial
-// group, go to fallback, which runs the general steps for it.
-using ColourSpanFn = void (*)(ChunkState& chunk, const uint16_t* source, int32_t count, int32_t mode,
+// layer's pixels directly: w = A, or A x (opacity + 1) / 256 below opacity 255. Per pixel: A = 0
+// is skipped; over an empty backdrop the texture modes give 0 and the others (R, G, B, w); mode 0
+// with w >= 0xFF00 over a non-empty backdrop gives (R, G, B, 0xFFFF); everything else gets the
+// formula. A group of 8 it cannot do in vector form (an empty backdrop below a colour mode under
+// opacity 255) and the last partial group go to fallback, which runs the general steps for it.
+// Returns true when some pixel got a floating result.
+using ColourSpanFn = bool (*)(ChunkState& chunk, const uint16_t* source, int32_t count, int32_t mode,
                               uint32_t opacity, FallbackFn fallback, void* context);
 
 struct RowKernels {
