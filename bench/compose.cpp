@@ -225,6 +225,8 @@ void Summary()
     for (const ModeCase& mc : kModes) {
         const double ours = get((std::string("half ") + mc.name).c_str()) / (px * kHalfLayers) * 1e9;
         const double peer = get((std::string("pixman ") + mc.name).c_str()) / (px * kHalfLayers) * 1e9;
+        if (ours <= 0)
+            continue;
         if (peer > 0)
             std::printf("   %-12s ours %6.2f  pixman %6.2f  ratio %.2f\n", mc.name, ours, peer, ours / peer);
         else
@@ -233,6 +235,8 @@ void Summary()
     const double one = get("one half Normal") / px * 1e9;
     const double red = get("reduce4") / get("reduce4 pixels") * 1e9;
     const double enl = get("enlarge8") / get("enlarge8 pixels") * 1e9;
+    if (one <= 0 || get("reduce4") <= 0 || get("enlarge8") <= 0)
+        return;
     std::printf("3. half-transparent Normal: 1:1 %.2f ns/output pixel; 4x reduction %.2f ns/output pixel;\n"
                 "   8x enlargement %.3f ns/output pixel = %.2f ns per composited canvas pixel (%.0f canvas pixels)\n",
                 one, red, enl, enl * 64, get("enlarge8 pixels") / 64);
