@@ -35,15 +35,22 @@ void BoxPass(const float* in, float* out, int32_t n, int32_t lanes, int32_t r) n
         for (int32_t j = 0; j < lanes; ++j)
             sum[j] += v[j];
     }
-    for (int32_t i = 0; i < n; ++i) {
+    // Head and tail clamp the window to the edge elements; in between it never leaves the line.
+    auto emit = [&](int32_t i, const float* add, const float* drop) {
         float* o = out + static_cast<size_t>(i) * lanes;
-        const float* add = row(i + r + 1);
-        const float* drop = row(i - r);
         for (int32_t j = 0; j < lanes; ++j) {
             o[j] = static_cast<float>(sum[j] * scale);
             sum[j] += static_cast<double>(add[j]) - drop[j];
         }
-    }
+    };
+    const int32_t middleEnd = n - r - 1; // below it, i + r + 1 stays inside
+    int32_t i = 0;
+    for (; i < std::min(r, n); ++i)
+        emit(i, row(i + r + 1), row(i - r));
+    for (; i < middleEnd; ++i)
+        emit(i, in + static_cast<size_t>(i + r + 1) * lanes, in + static_cast<size_t>(i - r) * lanes);
+    for (; i < n; ++i)
+        emit(i, row(i + r + 1), row(i - r));
 }
 
 // Sampled-kernel convolution (weights w[0 .. r], symmetric) along n elements of interleaved lanes.
