@@ -17,37 +17,6 @@ namespace {
 
 int32_t columnSample[kScaleTableSize]; // shape column of each dab column of the current dab
 
-// Dabs land at random places on canvases far larger than the caches, so their rows arrive from memory:
-// each row asks for a row a few rows further down ahead of time (target pixels and mask values).
-// The distance keeps about 64 cache lines of target in flight: 8 rows of a narrow dab, 2 of a wide one.
-inline int32_t PrefetchRows(int32_t width) noexcept
-{
-    const int32_t rows = 512 / (width > 0 ? width : 1);
-    return rows < 1 ? 1 : rows > 8 ? 8 : rows;
-}
-
-inline void PrefetchSpan(const void* start, size_t bytes, bool forWrite) noexcept
-{
-    const char* p = static_cast<const char*>(start);
-    const char* end = p + bytes;
-    for (p = reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(p) & ~uintptr_t{63}); p < end; p += 64) {
-        if (forWrite)
-            __builtin_prefetch(p, 1, 3);
-        else
-            __builtin_prefetch(p, 0, 3);
-    }
-}
-
-inline void PrefetchDabRow(const DabSetup& ds, const Placement& p, int32_t Y) noexcept
-{
-    const int32_t width = p.x1 - p.x0;
-    PrefetchSpan(ds.target + static_cast<size_t>(Y) * static_cast<size_t>(engine::rowStride) + static_cast<size_t>(p.x0) * 4,
-                 static_cast<size_t>(width) * 8, true);
-    if (ds.mask)
-        PrefetchSpan(ds.mask + static_cast<size_t>(Y) * static_cast<size_t>(engine::canvasWidth) + static_cast<size_t>(p.x0),
-                     static_cast<size_t>(width) * 2, false);
-}
-
 // Shape value of dab column j: through the column table, or contiguous from the row start.
 template <bool Contiguous>
 inline uint32_t ShapeAt(const uint16_t* shapeRow, int32_t j) noexcept
@@ -79,11 +48,11 @@ void WalkNormal(const DabSetup& ds, const Placement& p) noexcept
     const size_t canvasWidth = static_cast<size_t>(engine::canvasWidth);
     const int32_t ahead = PrefetchRows(width);
     for (int32_t Y = p.y0; Y < p.y1 && Y < p.y0 + ahead; ++Y)
-        PrefetchDabRow(ds, p, Y);
+        PrefetchDabRow(ds, p, Y, engine::rowStride, engine::canvasWidth);
     int32_t k = p.k0;
     for (int32_t Y = p.y0; Y < p.y1; ++Y, ++k) {
         if (Y + ahead < p.y1)
-            PrefetchDabRow(ds, p, Y + ahead);
+            PrefetchDabRow(ds, p, Y + ahead, engine::rowStride, engine::canvasWidth);
         const size_t rowBase = static_cast<size_t>(st.scaleTable[k]) * static_cast<size_t>(ds.area);
         const uint16_t* shapeRow = ds.shape + rowBase + (Contiguous ? static_cast<size_t>(ds.sx) : 0);
         const uint8_t* gritRow = Grit ? ds.grit + rowBase + (Contiguous ? static_cast<size_t>(ds.sx) : 0) : nullptr;
@@ -206,7 +175,10 @@ bool WalkFast(DabSetup& ds, const Placement& p) noexcept
     static constexpr auto table = MakeTable(std::make_integer_sequence<int, 128>{});
     const int flags = (ds.grit ? 1 : 0) | (ds.texture ? 2 : 0) | (ds.mask ? 4 : 0) | (ds.scaleAlpha ? 8 : 0) |
                       (ds.alphaAllowed ? 16 : 0) | (ds.colour[3] == 65535 ? 32 : 0) | (contiguous ? 64 : 0);
-    table[flags](ds, p);
+    if (dabSimd && contiguous && Avx2Available())
+        WalkNormalAvx2(ds, p, flags & 63);
+    else
+        table[flags](ds, p);
     return true;
 }
 

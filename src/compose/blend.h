@@ -18,6 +18,10 @@
 //      unchanged here: the display gives it its own rule, the merge keeps the destination.
 //   6. Back to 16 bits:          ToColour16(d.c[i]) = trunc(c x 65280), ToAlpha16(d.a) = trunc(a x 65535).
 //
+// The formulas themselves live in blend_formulas.h, written once over a lane type: ScalarOps below
+// (one pixel, used here and by the merge) and the compositor's AVX2 lanes (eight pixels) run the
+// same operations in the same order, so both give the same bits.
+//
 // Everything is single precision, evaluated left to right as the formulas read, with each
 // intermediate (Sca, Dca, Rest, 1 / Da') held in a float. The build keeps -ffp-contract=off, so no
 // product is fused into an addition and every float operation rounds once.

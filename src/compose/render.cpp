@@ -223,11 +223,11 @@ int32_t StageEntry(const EntryPass& pass, int32_t start, int32_t end) noexcept
     return staged;
 }
 
-// Scalar formula pass: the reference for the vector one.
+// Scalar formula pass over [start, end): the reference for the vector one.
 template <int32_t F>
-void ScalarFormulaSpan(ChunkState& ch, int32_t count)
+void ScalarFormulaRange(ChunkState& ch, int32_t start, int32_t end) noexcept
 {
-    for (int32_t i = 0; i < count; ++i) {
+    for (int32_t i = start; i < end; ++i) {
         if (!ch.apply[i])
             continue;
         const uint32_t c[3] = {ch.sc[0][i], ch.sc[1][i], ch.sc[2][i]};
@@ -238,6 +238,12 @@ void ScalarFormulaSpan(ChunkState& ch, int32_t count)
         ch.fr[2][i] = d.c[2];
         ch.fr[3][i] = d.a;
     }
+}
+
+template <int32_t F>
+void ScalarFormulaSpan(ChunkState& ch, int32_t count)
+{
+    ScalarFormulaRange<F>(ch, 0, count);
 }
 
 using StageFn = int32_t (*)(const EntryPass&, int32_t, int32_t) noexcept;
@@ -267,6 +273,44 @@ StageFn StageFor(int32_t formula, bool alpha) noexcept
     case engine::kTexturize3: return kStage<engine::kTexturize3>[a];
     default: return kStage<engine::kNormal>[a];
     }
+}
+
+using RangeFn = void (*)(ChunkState&, int32_t, int32_t) noexcept;
+
+RangeFn RangeFor(int32_t formula) noexcept
+{
+    switch (formula) {
+    case engine::kMultiply: return &ScalarFormulaRange<engine::kMultiply>;
+    case engine::kScreen: return &ScalarFormulaRange<engine::kScreen>;
+    case engine::kDarken: return &ScalarFormulaRange<engine::kDarken>;
+    case engine::kLighten: return &ScalarFormulaRange<engine::kLighten>;
+    case engine::kDifference: return &ScalarFormulaRange<engine::kDifference>;
+    case engine::kExclusion: return &ScalarFormulaRange<engine::kExclusion>;
+    case engine::kOverlay: return &ScalarFormulaRange<engine::kOverlay>;
+    case engine::kHardLight: return &ScalarFormulaRange<engine::kHardLight>;
+    case engine::kSoftLight: return &ScalarFormulaRange<engine::kSoftLight>;
+    case engine::kDodge: return &ScalarFormulaRange<engine::kDodge>;
+    case engine::kBurn: return &ScalarFormulaRange<engine::kBurn>;
+    case engine::kAdd: return &ScalarFormulaRange<engine::kAdd>;
+    case engine::kSubtract: return &ScalarFormulaRange<engine::kSubtract>;
+    case engine::kTexturize: return &ScalarFormulaRange<engine::kTexturize>;
+    case engine::kTexturize2: return &ScalarFormulaRange<engine::kTexturize2>;
+    default: return &ScalarFormulaRange<engine::kNormal>;
+    }
+}
+
+// General steps and the scalar formula for a group the colour-span kernel hands back.
+struct ColourContext {
+    const EntryPass* pass;
+    StageFn stage;
+    RangeFn formula;
+};
+
+void ColourFallback(void* context, int32_t start, int32_t count)
+{
+    const auto* cc = static_cast<const ColourContext*>(context);
+    if (cc->stage(*cc->pass, start, start + count) > 0)
+        cc->formula(chunk, start, start + count);
 }
 
 struct FallbackContext {
@@ -419,7 +463,7 @@ void ScalarPack(const uint16_t* acc, uint8_t* out, int32_t count, FallbackFn fal
 
 constexpr RowKernels MakeScalarKernels() noexcept
 {
-    RowKernels k{&ScalarOpaqueNormal, &ScalarBackground, &ScalarPack, {}};
+    RowKernels k{&ScalarOpaqueNormal, &ScalarBackground, &ScalarPack, {}, {}};
     k.formula[engine::kNormal] = &ScalarFormulaSpan<engine::kNormal>;
     k.formula[engine::kMultiply] = &ScalarFormulaSpan<engine::kMultiply>;
     k.formula[engine::kScreen] = &ScalarFormulaSpan<engine::kScreen>;
@@ -466,10 +510,26 @@ struct RowContext {
     uint32_t ao;
 };
 
+// A reduced row's source pixels gathered per entry, so the contiguous kernels serve it too.
+alignas(64) uint16_t gatheredRow[4 * kChunk];
+alignas(64) uint16_t gatheredMask[4 * kChunk];
+int32_t identityColumns[kChunk];
+
+void Gather(const uint16_t* row, const int32_t* columns, int32_t count, uint16_t* to) noexcept
+{
+    for (int32_t i = 0; i < count; ++i)
+        std::memcpy(to + 4 * i, row + 4 * static_cast<size_t>(columns[i]), 8);
+}
+
 void CompositeChunk(const RowContext& rc, const int32_t* columns, int32_t count, bool contiguous, uint8_t* out) noexcept
 {
     const RowKernels& k = Kernels();
     const bool shortcuts = kernelChoice != KernelChoice::Reference;
+    const bool gather = shortcuts && !contiguous;
+    if (gather && identityColumns[kChunk - 1] != kChunk - 1)
+        for (int32_t i = 0; i < kChunk; ++i)
+            identityColumns[i] = i;
+    const int32_t* sourceColumns = gather ? identityColumns : columns;
     std::memset(chunk.acc, 0, 8 * static_cast<size_t>(count));
     std::memset(chunk.isFloat, 0, static_cast<size_t>(count));
     // The formula passes run in groups of 8: padding pixels never apply.
@@ -479,12 +539,28 @@ void CompositeChunk(const RowContext& rc, const int32_t* columns, int32_t count,
     const size_t rowOffset = static_cast<size_t>(rc.row) * static_cast<size_t>(engine::rowStride);
     for (int32_t n = 0; n < visit.count; ++n) {
         const Entry& e = visit.entries[n];
-        EntryPass pass{&e, e.pixels + rowOffset, e.maskPixels ? e.maskPixels + rowOffset : nullptr, columns,
+        EntryPass pass{&e, e.pixels + rowOffset, e.maskPixels ? e.maskPixels + rowOffset : nullptr, sourceColumns,
                        n == 0 && visit.background, rc.ao};
+        if (gather) {
+            Gather(pass.row, columns, count, gatheredRow);
+            pass.row = gatheredRow;
+            if (pass.maskRow) {
+                Gather(pass.maskRow, columns, count, gatheredMask);
+                pass.maskRow = gatheredMask;
+            }
+            contiguous = true;
+        }
         // The background over the empty start: colour modes without a texture rule at full opacity
         // give (R, G, B, 0xFFFF).
         if (shortcuts && contiguous && pass.backgroundFirst && e.opacity >= 255 && (e.mode < 17 || e.mode == 20)) {
-            k.background(pass.row + 4 * static_cast<size_t>(columns[0]), chunk.acc, count);
+            k.background(pass.row + 4 * static_cast<size_t>(sourceColumns[0]), chunk.acc, count);
+            continue;
+        }
+        if (shortcuts && contiguous && chunkHasFloat && !pass.backgroundFirst && !pass.maskRow &&
+            e.mode <= engine::kTexturize2 && k.colour[e.formula]) {
+            ColourContext cc{&pass, StageFor(e.formula, false), RangeFor(e.formula)};
+            k.colour[e.formula](chunk, pass.row + 4 * static_cast<size_t>(sourceColumns[0]), count, e.mode, e.opacity,
+                                &ColourFallback, &cc);
             continue;
         }
         int32_t staged;
@@ -492,7 +568,7 @@ void CompositeChunk(const RowContext& rc, const int32_t* columns, int32_t count,
             !pass.maskRow) {
             FallbackContext fc{&pass, 0};
             std::memset(chunk.apply, 0, static_cast<size_t>(count));
-            k.opaqueNormal(pass.row + 4 * static_cast<size_t>(columns[0]), chunk.acc, count, &OpaqueNormalFallback,
+            k.opaqueNormal(pass.row + 4 * static_cast<size_t>(sourceColumns[0]), chunk.acc, count, &OpaqueNormalFallback,
                            &fc);
             staged = fc.staged;
         } else {

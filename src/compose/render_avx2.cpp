@@ -187,9 +187,98 @@ TAV_AVX2 void Avx2Pack(const uint16_t* acc, uint8_t* out, int32_t count, Fallbac
     }
 }
 
+// Eight RGBA64 pixels to planes of 32-bit lanes in pixel order.
+inline void Deinterleave(const uint16_t* p, __m256i& r, __m256i& g, __m256i& b, __m256i& a) noexcept
+{
+    // Within each 128-bit half (two pixels): R0R1 G0G1 B0B1 A0A1 as 32-bit units.
+    const __m256i units = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1, 8, 9, 2, 3,
+                                           10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    // 64-bit blocks R0-3 G0-3 B0-3 A0-3, and R4-7 G4-7 B4-7 A4-7.
+    const __m256i lo4 = _mm256_permutevar8x32_epi32(
+        _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), units), order);
+    const __m256i hi4 = _mm256_permutevar8x32_epi32(
+        _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 16)), units), order);
+    const __m256i rb = _mm256_unpacklo_epi64(lo4, hi4); // R0-7 | B0-7
+    const __m256i ga = _mm256_unpackhi_epi64(lo4, hi4); // G0-7 | A0-7
+    r = _mm256_cvtepu16_epi32(_mm256_castsi256_si128(rb));
+    b = _mm256_cvtepu16_epi32(_mm256_extracti128_si256(rb, 1));
+    g = _mm256_cvtepu16_epi32(_mm256_castsi256_si128(ga));
+    a = _mm256_cvtepu16_epi32(_mm256_extracti128_si256(ga, 1));
+}
+
+template <int32_t Fm>
+void Avx2ColourSpan(ChunkState& ch, const uint16_t* source, int32_t count, int32_t mode, uint32_t opacity,
+                    FallbackFn fallback, void* context)
+{
+    const __m256 colourScale = _mm256_set1_ps(65280.0f), alphaScale = _mm256_set1_ps(65535.0f);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i factor = _mm256_set1_epi32(static_cast<int32_t>(opacity + 1));
+    const __m256i belowOpaque = _mm256_set1_epi32(0xFEFF);
+    const bool fullOpacity = opacity >= 255;
+    const bool normal = mode == engine::kNormal;
+    int32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        __m256i r, g, b, a;
+        Deinterleave(source + 4 * i, r, g, b, a);
+        // w = A, or A x (opacity + 1) / 256.
+        const __m256i w = fullOpacity ? a : _mm256_srli_epi32(_mm256_mullo_epi32(a, factor), 8);
+        const __m256i skip = _mm256_cmpeq_epi32(a, zero);
+        const __m256i isFloat = _mm256_cmpgt_epi32(
+            _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(ch.isFloat + i))), zero);
+        __m256i fits = _mm256_or_si256(skip, isFloat);
+        if (normal)
+            fits = _mm256_andnot_si256(_mm256_andnot_si256(skip, _mm256_cmpgt_epi32(w, belowOpaque)), fits);
+        const int fitMask = _mm256_movemask_ps(_mm256_castsi256_ps(fits));
+        if (fitMask != 0xFF) {
+            fallback(context, i, 8);
+            continue;
+        }
+        const __m256 apply = _mm256_castsi256_ps(_mm256_xor_si256(skip, _mm256_set1_epi32(-1)));
+        if (_mm256_movemask_ps(apply) == 0)
+            continue;
+        const __m256 s[3] = {_mm256_cvtepi32_ps(r) / colourScale, _mm256_cvtepi32_ps(g) / colourScale,
+                             _mm256_cvtepi32_ps(b) / colourScale};
+        const __m256 sa = _mm256_cvtepi32_ps(w) / alphaScale;
+        __m256 l = _mm256_setzero_ps();
+        if constexpr (Fm == engine::kTexturize || Fm == engine::kTexturize2)
+            l = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_add_epi32(r, g), b)) / _mm256_set1_ps(195840.0f);
+        __m256 old[4], d[3], da;
+        for (int k = 0; k < 4; ++k)
+            old[k] = _mm256_load_ps(ch.fr[k] + i);
+        d[0] = old[0];
+        d[1] = old[1];
+        d[2] = old[2];
+        da = old[3];
+        FormulaT<Fm, Avx2Ops>(s, sa, l, d, da);
+        _mm256_store_ps(ch.fr[0] + i, _mm256_blendv_ps(old[0], d[0], apply));
+        _mm256_store_ps(ch.fr[1] + i, _mm256_blendv_ps(old[1], d[1], apply));
+        _mm256_store_ps(ch.fr[2] + i, _mm256_blendv_ps(old[2], d[2], apply));
+        _mm256_store_ps(ch.fr[3] + i, _mm256_blendv_ps(old[3], da, apply));
+    }
+    if (i < count)
+        fallback(context, i, count - i);
+}
+
 RowKernels MakeAvx2Kernels() noexcept
 {
-    RowKernels k{&Avx2OpaqueNormal, &Avx2Background, &Avx2Pack, {}};
+    RowKernels k{&Avx2OpaqueNormal, &Avx2Background, &Avx2Pack, {}, {}};
+    k.colour[engine::kNormal] = &Avx2ColourSpan<engine::kNormal>;
+    k.colour[engine::kMultiply] = &Avx2ColourSpan<engine::kMultiply>;
+    k.colour[engine::kScreen] = &Avx2ColourSpan<engine::kScreen>;
+    k.colour[engine::kDarken] = &Avx2ColourSpan<engine::kDarken>;
+    k.colour[engine::kLighten] = &Avx2ColourSpan<engine::kLighten>;
+    k.colour[engine::kDifference] = &Avx2ColourSpan<engine::kDifference>;
+    k.colour[engine::kExclusion] = &Avx2ColourSpan<engine::kExclusion>;
+    k.colour[engine::kOverlay] = &Avx2ColourSpan<engine::kOverlay>;
+    k.colour[engine::kHardLight] = &Avx2ColourSpan<engine::kHardLight>;
+    k.colour[engine::kSoftLight] = &Avx2ColourSpan<engine::kSoftLight>;
+    k.colour[engine::kDodge] = &Avx2ColourSpan<engine::kDodge>;
+    k.colour[engine::kBurn] = &Avx2ColourSpan<engine::kBurn>;
+    k.colour[engine::kAdd] = &Avx2ColourSpan<engine::kAdd>;
+    k.colour[engine::kSubtract] = &Avx2ColourSpan<engine::kSubtract>;
+    k.colour[engine::kTexturize] = &Avx2ColourSpan<engine::kTexturize>;
+    k.colour[engine::kTexturize2] = &Avx2ColourSpan<engine::kTexturize2>;
     k.formula[engine::kNormal] = &Avx2FormulaSpan<engine::kNormal>;
     k.formula[engine::kMultiply] = &Avx2FormulaSpan<engine::kMultiply>;
     k.formula[engine::kScreen] = &Avx2FormulaSpan<engine::kScreen>;

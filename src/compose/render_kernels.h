@@ -46,11 +46,20 @@ using BackgroundFn = void (*)(const uint16_t* source, uint16_t* acc, int32_t cou
 // others (alpha below 0xFFFF) go to fallback for the checkerboard.
 using PackFn = void (*)(const uint16_t* acc, uint8_t* out, int32_t count, FallbackFn fallback, void* context);
 
+// A colour-mode entry (mode 0..18 but 19, no layer mask, no pre-step) over the chunk, reading the
+// layer's pixels directly: w = A, or A x (opacity + 1) / 256 below opacity 255; pixels with A = 0
+// are skipped; every other pixel must already hold a floating result (and for mode 0 have
+// w < 0xFF00), and gets the formula. A group of 8 that does not fit that, and the last partial
+// group, go to fallback, which runs the general steps for it.
+using ColourSpanFn = void (*)(ChunkState& chunk, const uint16_t* source, int32_t count, int32_t mode,
+                              uint32_t opacity, FallbackFn fallback, void* context);
+
 struct RowKernels {
     OpaqueNormalFn opaqueNormal;
     BackgroundFn background;
     PackFn pack;
     FormulaSpanFn formula[engine::kModeCount]; // by formula number (FormulaOf); null where unused
+    ColourSpanFn colour[engine::kModeCount];   // by formula number; null where there is none
 };
 
 // Scalar reference kernels, and the AVX2 ones (null when not built or not supported).
