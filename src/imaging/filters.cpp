@@ -50,7 +50,10 @@ void FillPairTable(PairTable& table, Blend blend) noexcept
 // each loop stopping before its "to" value, all four horizontal (next = (x + dx, y)), then all four
 // vertical (next = (x, y + dy)); the diagonal is (x + dx, y + dy) in both. Every visited current,
 // next and diagonal pixel therefore lies inside the image. A rule may rewrite the next pixel, and
-// later visits see the rewritten value, so the order is part of the result.
+// later visits see the rewritten value, so the order is part of the result. Whether rows or columns
+// form the outer loop does not change it: a pixel is rewritten only as the next pixel of one visit,
+// and every visit that reads it as current or diagonal falls on the same side of that visit in both
+// nestings.
 template <class Rule>
 void EightSweeps(Rule& rule)
 {
