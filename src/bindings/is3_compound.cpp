@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstddef>
 
-#include "engine/buffer.h"
 
 namespace tav::bindings {
 
@@ -17,9 +16,6 @@ bool ValidImage(const void* pixels, int32_t width, int32_t height, int32_t bytes
 }
 
 inline size_t Row(int32_t y, int32_t stride) noexcept { return static_cast<size_t>(y) * static_cast<size_t>(stride); }
-
-// Luminance of an RGB triple, Rec. 601 weights in 16-bit fixed point (0.299, 0.587, 0.114).
-inline uint32_t Grey(const uint8_t* p) noexcept { return (19595u * p[0] + 38470u * p[1] + 7471u * p[2] + 32768u) >> 16; }
 
 // Row-major 3 x 3 projective matrix applied to column vectors (x, y, 1).
 struct Matrix3 {
@@ -190,108 +186,6 @@ int32_t IS3CombineImageChannels(const uint8_t* const sources[4], int32_t width, 
                 out[static_cast<size_t>(x) * bytesPerPixel] = in[x];
         }
     }
-    return 1;
-}
-
-int32_t IS3EmbossRGB(const uint8_t* plane, int32_t width, int32_t height, int32_t planeStride, double azimuth,
-                     double elevation, int32_t depth, const uint8_t* src, int32_t srcStride, uint8_t* dst,
-                     int32_t dstStride)
-{
-    if (!ValidImage(plane, width, height, 1, planeStride) || !ValidImage(src, width, height, 3, srcStride) ||
-        !ValidImage(dst, width, height, 3, dstStride))
-        return 0;
-    const double lx = std::cos(azimuth) * std::cos(elevation);
-    const double ly = std::sin(azimuth) * std::cos(elevation);
-    const double lz = std::sin(elevation);
-    auto g = [&](int32_t x, int32_t y) -> int32_t {
-        x = std::clamp(x, 0, width - 1), y = std::clamp(y, 0, height - 1);
-        return plane[Row(y, planeStride) + static_cast<size_t>(x)];
-    };
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x) {
-            const int32_t gx = (g(x + 1, y - 1) + 2 * g(x + 1, y) + g(x + 1, y + 1)) -
-                               (g(x - 1, y - 1) + 2 * g(x - 1, y) + g(x - 1, y + 1));
-            const int32_t gy = (g(x - 1, y + 1) + 2 * g(x, y + 1) + g(x + 1, y + 1)) -
-                               (g(x - 1, y - 1) + 2 * g(x, y - 1) + g(x + 1, y - 1));
-            const double nx = -depth * gx / 8.0, ny = -depth * gy / 8.0, nz = 255.0;
-            // Screen rows run down, so the on-screen "up" component of the light is -ly.
-            const double dot = nx * lx - ny * ly + nz * lz;
-            const double shade = std::max(0.0, dot) / std::sqrt(nx * nx + ny * ny + nz * nz);
-            const uint8_t* in = src + Row(y, srcStride) + static_cast<size_t>(x) * 3;
-            uint8_t* out = dst + Row(y, dstStride) + static_cast<size_t>(x) * 3;
-            for (int32_t c = 0; c < 3; ++c)
-                out[c] = static_cast<uint8_t>(std::min(255.0, in[c] * shade + 0.5));
-        }
-    return 1;
-}
-
-int32_t ISE3Scribble(const uint8_t* src, int32_t width, int32_t height, uint8_t* dst, int32_t style, int32_t colour,
-                     int32_t amount)
-{
-    const int32_t stride = width * 3;
-    if (!ValidImage(src, width, height, 3, stride) || !ValidImage(dst, width, height, 3, stride))
-        return 0;
-    constexpr int32_t kPeriod = 8;
-    amount = std::clamp(amount, 0, 100);
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x) {
-            const uint8_t* in = src + Row(y, stride) + static_cast<size_t>(x) * 3;
-            uint8_t* out = dst + Row(y, stride) + static_cast<size_t>(x) * 3;
-            const int32_t thickness = static_cast<int32_t>((255 - Grey(in)) * kPeriod * amount / (255 * 100));
-            const int32_t down = (x + y) % kPeriod, up = ((x - y) % kPeriod + kPeriod) % kPeriod;
-            bool ink;
-            switch (style) {
-            case 0: ink = down < thickness; break;
-            case 1: ink = up < thickness; break;
-            case 2: ink = y % kPeriod < thickness; break;
-            case 3: ink = x % kPeriod < thickness; break;
-            default: ink = down < thickness || up < thickness; break;
-            }
-            for (int32_t c = 0; c < 3; ++c)
-                out[c] = colour == 0 ? (ink ? 0 : 255) : static_cast<uint8_t>(ink ? in[c] / 2 : in[c]);
-        }
-    return 1;
-}
-
-int32_t ISE40_ContrastMaskImage(uint8_t* image, int32_t width, int32_t height, int32_t bytesPerPixel, int32_t stride,
-                                int32_t, double amount, int32_t)
-{
-    if (!ValidImage(image, width, height, bytesPerPixel, stride) || bytesPerPixel < 3 || !(amount == amount))
-        return 0;
-    const int32_t radius = std::max(1, static_cast<int32_t>(std::min(amount, 1000.0)));
-    const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
-    Buffer<uint32_t> grey, pass;
-    if (!grey.Allocate(n) || !pass.Allocate(n))
-        return 0;
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x)
-            grey[Row(y, width) + x] = Grey(image + Row(y, stride) + static_cast<size_t>(x) * bytesPerPixel);
-    // Box blur, edges repeated: rows into pass, then columns back into grey (as averages).
-    const uint32_t span = 2u * static_cast<uint32_t>(radius) + 1;
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x) {
-            uint32_t sum = 0;
-            for (int32_t k = -radius; k <= radius; ++k)
-                sum += grey[Row(y, width) + static_cast<size_t>(std::clamp(x + k, 0, width - 1))];
-            pass[Row(y, width) + x] = sum;
-        }
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x) {
-            uint64_t sum = 0;
-            for (int32_t k = -radius; k <= radius; ++k)
-                sum += pass[Row(std::clamp(y + k, 0, height - 1), width) + x];
-            grey[Row(y, width) + x] = static_cast<uint32_t>((sum + span * span / 2) / (uint64_t{span} * span));
-        }
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x) {
-            uint8_t* p = image + Row(y, stride) + static_cast<size_t>(x) * bytesPerPixel;
-            const double m = 255.0 - grey[Row(y, width) + x];
-            for (int32_t c = 0; c < 3; ++c) {
-                const double v = p[c];
-                const double r = (255.0 - 2 * m) * v * v / 65025.0 + 2 * m * v / 255.0 + 0.5;
-                p[c] = static_cast<uint8_t>(std::clamp(r, 0.0, 255.0));
-            }
-        }
     return 1;
 }
 

@@ -8,14 +8,18 @@
 #include <limits>
 
 #include "bindings/is3_compound.h"
+#include "bindings/is3_draw.h"
 #include "bindings/is3_geometry.h"
 #include "bindings/is3_image.h"
+#include "bindings/ise_effects.h"
 #include "bindings/vrn.h"
+#include "brush/tool.h"
 #include "brush/texture.h"
 #include "engine/canvas.h"
 #include "engine/layers.h"
 #include "engine/merge.h"
 #include "engine/pixels.h"
+#include "imaging/effects_rows.h"
 #include "imaging/filters.h"
 #include "imaging/ipl_buffers.h"
 #include "mask/mask.h"
@@ -98,7 +102,8 @@ void Merge(uint8_t* image, int32_t mode, int32_t opacity)
     Paste(image, mode, opacity);
 }
 
-constexpr int32_t kDodge = 11, kTexturize = 17, kTexturize2 = 18, kSubtract = 16;
+constexpr int32_t kNormal = 0, kOverlay = 8, kSoftLight = 10, kDodge = 11, kSubtract = 16, kTexturize = 17,
+                  kTexturize2 = 18;
 constexpr double kOneOver255 = 1.0 / 255;       // 1/255
 constexpr double kInv18 = 0.05555555555555555; // 1/18
 constexpr double kInv32767 = 0.00003051850947599719;
@@ -185,7 +190,7 @@ void CharcoalEffect(const EffectArgs& a)
 }
 
 namespace {
-// Steps 1 and 2 of "Color Pencil": relief, then hyper contrast.
+// The three steps of "Color Pencil": relief, hyper contrast, then the saturation curve of A2.
 void ColorPencilBase(const EffectArgs& a)
 {
     Refresh();
@@ -194,9 +199,19 @@ void ColorPencilBase(const EffectArgs& a)
     Refresh();
     Filter(a, "Hyper Contrast", 0, a.slider[0]);
     Load32(Dst());
-    // Decision: the saturation step (refresh, saturation curve of A2, load) joins when the imaging
-    // library's saturation call exists; until then the recipe ends after the contrast step.
     Refresh();
+    if (bindings::IS3ModifyImageSaturation(Src(), W(), H(), 4, W() * 4, rows::NormalSaturation(a.amount[1])))
+        Load32(Src());
+}
+
+// dst blurred into src with sigma A x 0.4 + 0.6 (premultiplied around the blur).
+bool BlurDstIntoSrc(float amount)
+{
+    brush::AdjustRGBA32PreFilter(Dst(), W(), H());
+    const bool ok = bindings::IS40_GaussianBlurImage(Dst(), W(), H(), 4, W() * 4, Src(), W() * 4, amount * 0.4 + 0.6,
+                                                     15) != 0;
+    brush::AdjustRGBA32PostFilter(Src(), W(), H());
+    return ok;
 }
 
 // "Color Pencil 2" and "Emboss3": inverted grey in dst, the relief of the script library on src,
@@ -235,7 +250,10 @@ void CrayonEffect(const EffectArgs& a)
 void PointillismEffect(const EffectArgs& a)
 {
     CrayonEffect(a);
-    // Decision: the Gaussian-noise step joins when the imaging library's noise call exists.
+    Refresh();
+    if (bindings::ISE3AddGaussianNoise(Src(), W(), H(), 4, W() * 4, static_cast<double>(Trunc(a.amount[3] * 200)), 0,
+                                       0, Low(a.flag[0]), 7))
+        Load32(Src());
 }
 
 void ColorPencil2Effect(const EffectArgs& a)
@@ -265,25 +283,23 @@ void WatercolorAndInkEffect(const EffectArgs& a)
     Merge(Dst(), kTexturize2, 255);
 }
 
-void ContrastMaskEffect(const EffectArgs& a)
+void ContrastMaskRecipeEffect(const EffectArgs& a)
 {
-    if (a.style1 == 0) {
-        LayerToSource();
-        if (bindings::ISE40_ContrastMaskImage(Src(), W(), H(), 4, W() * 4, Low(a.flag[0]),
-                                              a.amount[0] * kInv18 + 2, 0))
-            Load(Src());
-        return;
-    }
-    // Decision: the Gaussian step (dst blurred into src, merged as Soft Light) joins when the imaging
-    // library's Gaussian blur exists; until then only the inverted grey is prepared and nothing merged.
     Refresh();
     Filter(a, "Grayscale", 0, 0, 0, a.style1);
     Filter(a, "Invert", 1);
+    BlurDstIntoSrc(a.amount[0]);
+    Merge(Src(), kSoftLight, 255);
 }
 
 void PhotoPopEffect(const EffectArgs& a)
 {
-    // Decision: the sharpen step and the saturation step join when the imaging library's calls exist.
+    AllocSrcBuffer24();
+    AllocDstBuffer24();
+    if (bindings::IS3SharpenImage(IPLSrcBuffer24.data, W(), H(), 3, W() * 3, IPLDstBuffer24.data, W() * 3, 5, 7))
+        engine::LoadRGB24(IPLDstBuffer24.data, W() * 3, 1);
+    FreeSrcBuffer24();
+    FreeDstBuffer24();
     Refresh();
     if (Low(a.flag[0]) == 1) {
         Filter(a, "Hyper Contrast", 0, 1);
@@ -293,12 +309,14 @@ void PhotoPopEffect(const EffectArgs& a)
     Filter(a, "Hyper Contrast", 0, a.slider[0]);
     Load(Dst());
     Refresh();
+    if (bindings::IS3ModifyImageSaturation(Src(), W(), H(), 4, W() * 4, rows::NormalSaturation(a.amount[1])))
+        Load(Src());
 }
 
 void PhotoDetailerEffect(const EffectArgs& a)
 {
     if (a.style1 != 0) {
-        ContrastMaskEffect(a);
+        ContrastMaskRecipeEffect(a);
     } else {
         LayerToSource();
         if (bindings::ISE40_ContrastMaskImage(Src(), W(), H(), 4, W() * 4, 0, a.amount[0] * kInv18 + 2, 0))
@@ -312,12 +330,42 @@ void PhotoDetailerEffect(const EffectArgs& a)
     Merge(Dst(), kTexturize, 255);
 }
 
+void RadiantEffect(const EffectArgs& a)
+{
+    Refresh();
+    brush::AdjustRGBA32PreFilter(Src(), W(), H());
+    if (bindings::IS40_GaussianBlurImage(Src(), W(), H(), 4, W() * 4, Dst(), W() * 4,
+                                         static_cast<float>(a.amount[0] * 0.4 + 0.6), 15)) {
+        brush::AdjustRGBA32PostFilter(Dst(), W(), H());
+        Merge(Dst(), kOverlay, Trunc(a.amount[1] * 2.5));
+    }
+}
+
 void Radiant2Effect(const EffectArgs& a)
 {
     Refresh();
     bindings::ISE40_ContrastMaskImage(Src(), W(), H(), 4, W() * 4, 0, 4.777777777777778, 0);
     Filter(a, "Invert", 0);
     Merge(Dst(), kTexturize, Trunc(a.amount[0] * 2.559));
+}
+
+// The layer moved by the centre offsets, turned black (alpha kept), blurred, and laid under the layer.
+void DropShadowEffect(const EffectArgs& a)
+{
+    const int32_t dx = rows::CentreOffset(a.amount[0], W()), dy = rows::CentreOffset(a.amount[1], H());
+    Refresh();
+    bindings::ISE3ClearAllTransforms();
+    if (bindings::ISE3AddOffsetTransform(W(), H(), dx, dy, 0))
+        bindings::ISE3TransformProcess(Src(), W(), H(), W() * 4, Dst(), W() * 4, 4, 2, a.backgroundColor);
+    // The steps below run also when the transform failed: dst then holds its earlier content.
+    brush::SetColorRGBABuf(Dst(), W(), H(), 0, 0, 0);
+    BlurDstIntoSrc(a.amount[2]);
+    SetDstBuffer32(Src());
+    brush::AdjustRGBA32ByMaskAndTexture(Dst(), W(), H());
+    Refresh();
+    Paste(Dst(), kNormal, Trunc(a.amount[3] * 2.559));
+    // src still holds the layer as it was before the shadow went under it.
+    Paste(Src(), kNormal, 255);
 }
 
 void GlowEffect(const EffectArgs& a)

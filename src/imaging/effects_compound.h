@@ -18,10 +18,12 @@ void ColorPencil2Effect(const EffectArgs& a);
 void CrayonEffect(const EffectArgs& a);
 void PointillismEffect(const EffectArgs& a);
 void WatercolorAndInkEffect(const EffectArgs& a);
-void ContrastMaskEffect(const EffectArgs& a);
+void ContrastMaskRecipeEffect(const EffectArgs& a); // style 1 != 0
 void PhotoPopEffect(const EffectArgs& a);
 void PhotoDetailerEffect(const EffectArgs& a);
+void RadiantEffect(const EffectArgs& a);
 void Radiant2Effect(const EffectArgs& a);
+void DropShadowEffect(const EffectArgs& a);
 void GlowEffect(const EffectArgs& a);
 void Edge3Effect(const EffectArgs& a);
 void Emboss3Effect(const EffectArgs& a);

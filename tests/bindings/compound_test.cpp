@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -131,75 +130,6 @@ TEST(ChannelPlanes, SplitAndCombineMoveSingleChannels)
     EXPECT_EQ(IS3SplitImage(rgb.data(), 5, 4, 3, 15, fourth, 5), 0); // no channel 3 in RGB24
     EXPECT_EQ(IS3SplitImage(img.px.data(), 5, 4, 4, 20, targets, 4), 0);
     EXPECT_EQ(IS3CombineImageChannels(nullptr, 5, 4, 4, 5, img.px.data(), 20), 0);
-}
-
-TEST(EmbossRGB, FlatReliefScalesBySineOfElevation)
-{
-    const int32_t w = 6, h = 4;
-    std::vector<uint8_t> plane(w * h, 90), src(w * h * 3), dst(w * h * 3, 0);
-    for (size_t i = 0; i < src.size(); ++i)
-        src[i] = uint8_t(40 + i * 5);
-    const double elevation = 0.785;
-    ASSERT_EQ(IS3EmbossRGB(plane.data(), w, h, w, 1.0, elevation, 20, src.data(), w * 3, dst.data(), w * 3), 1);
-    for (size_t i = 0; i < src.size(); ++i)
-        ASSERT_EQ(dst[i], uint8_t(src[i] * std::sin(elevation) + 0.5)) << i;
-    // A ramp rising to the right, lit from the right (azimuth 0, low sun): slopes facing the light are
-    // brighter than the same slope lit from the left.
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x)
-            plane[y * w + x] = uint8_t(x * 40);
-    std::vector<uint8_t> fromRight(dst.size()), fromLeft(dst.size());
-    IS3EmbossRGB(plane.data(), w, h, w, 0.0, 0.3, 40, src.data(), w * 3, fromRight.data(), w * 3);
-    IS3EmbossRGB(plane.data(), w, h, w, 3.14159, 0.3, 40, src.data(), w * 3, fromLeft.data(), w * 3);
-    EXPECT_LT(fromRight[3 * (1 * w + 2)], fromLeft[3 * (1 * w + 2)]); // the ramp faces left (rises to the right)
-    EXPECT_EQ(IS3EmbossRGB(nullptr, w, h, w, 0, 0, 1, src.data(), w * 3, dst.data(), w * 3), 0);
-    EXPECT_EQ(IS3EmbossRGB(plane.data(), w, h, w, 0, 0, 1, src.data(), w * 2, dst.data(), w * 3), 0);
-}
-
-TEST(Scribble, InkFollowsDarknessAndStyle)
-{
-    const int32_t w = 16, h = 16;
-    std::vector<uint8_t> src(w * h * 3, 128), dst(w * h * 3);
-    // Grey 128: thickness (127 x 8 x 100) / 25500 = 3, so rows 0 .. 2 of every 8 are ink (style 2).
-    ASSERT_EQ(ISE3Scribble(src.data(), w, h, dst.data(), 2, 0, 100), 1);
-    for (int32_t y = 0; y < h; ++y)
-        EXPECT_EQ(dst[3 * (y * w + 5)], y % 8 < 3 ? 0 : 255) << y;
-    // Style 0 diagonals: ink where (x + y) mod 8 < 3.
-    ISE3Scribble(src.data(), w, h, dst.data(), 0, 0, 100);
-    EXPECT_EQ(dst[3 * (1 * w + 1)], 0);
-    EXPECT_EQ(dst[3 * (2 * w + 2)], 255);
-    // Colour ink halves the pixel's colour; white gets no ink at any amount.
-    ISE3Scribble(src.data(), w, h, dst.data(), 2, 1, 100);
-    EXPECT_EQ(dst[0], 64);
-    EXPECT_EQ(dst[3 * (4 * w)], 128);
-    std::fill(src.begin(), src.end(), 255);
-    ISE3Scribble(src.data(), w, h, dst.data(), 7, 0, 100);
-    EXPECT_EQ(std::count(dst.begin(), dst.end(), 255), long(dst.size()));
-    EXPECT_EQ(ISE3Scribble(nullptr, w, h, dst.data(), 0, 0, 100), 0);
-    EXPECT_EQ(ISE3Scribble(src.data(), 0, h, dst.data(), 0, 0, 100), 0);
-}
-
-TEST(ContrastMask, SoftLightUnderTheInvertedBlur)
-{
-    Image img(6, 5);
-    for (int32_t y = 0; y < 5; ++y)
-        for (int32_t x = 0; x < 6; ++x)
-            img.set(x, y, 100, 100, 100, 77);
-    ASSERT_EQ(ISE40_ContrastMaskImage(img.px.data(), 6, 5, 4, 24, 0, 4.5, 0), 1);
-    // m = 155: (255 - 310) x 10000 / 65025 + 2 x 155 x 100 / 255 + 0.5 = 113.6.
-    for (size_t i = 0; i < img.px.size(); i += 4) {
-        EXPECT_EQ(img.px[i], 113);
-        EXPECT_EQ(img.px[i + 2], 113);
-        EXPECT_EQ(img.px[i + 3], 77);
-    }
-    // Black and white stay where they are.
-    Image bw(2, 2);
-    bw.set(0, 0, 0, 0, 0, 255), bw.set(1, 0, 0, 0, 0, 255), bw.set(0, 1, 0, 0, 0, 255), bw.set(1, 1, 0, 0, 0, 255);
-    ISE40_ContrastMaskImage(bw.px.data(), 2, 2, 4, 8, 0, 2.0, 0);
-    EXPECT_EQ(bw.px[0], 0);
-    EXPECT_EQ(ISE40_ContrastMaskImage(nullptr, 6, 5, 4, 24, 0, 4.5, 0), 0);
-    EXPECT_EQ(ISE40_ContrastMaskImage(img.px.data(), 6, 5, 1, 6, 0, 4.5, 0), 0);
-    EXPECT_EQ(ISE40_ContrastMaskImage(img.px.data(), 6, 5, 4, 24, 0, std::nan(""), 0), 0);
 }
 
 } // namespace

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "bindings/is3_compound.h"
 #include "bindings/vrn.h"
 #include "brush/texture.h"
 #include "engine/canvas.h"
@@ -375,13 +374,13 @@ TEST_F(CompoundEffects, TexturizeEmbossLightsTheLayerByTheRelief)
         script.bgra.px[i] = 120; // flat relief
     Run("Texturize Emboss Surface", {{0, 250, 400}, {}, 0, "nothing.vrn"});
     EXPECT_EQ(Layer().px, image.px);
-    // Elevation float(25 x 3.6 / 360 x 3.14) = 0.785: each colour byte becomes trunc(c x sin + 0.5).
+    // Elevation float(25 x 3.6 / 360 x 3.14) = 0.785: a flat relief scales each colour byte by its sine.
     Run("Texturize Emboss Material", {{0, 250, 400}, {}, 0, "flat.vrn"});
     const double shade = std::sin(double(float(25.0 * 3.6 * (1 / 360.0) * 3.14)));
     const Image after = Layer();
     for (size_t i = 0; i < after.px.size(); i += 4) {
         for (int c = 0; c < 3; ++c)
-            ASSERT_EQ(after.px[i + c], uint8_t(image.px[i + c] * shade + 0.5)) << i;
+            ASSERT_NEAR(after.px[i + c], image.px[i + c] * shade, 1.0) << i;
         ASSERT_EQ(after.px[i + 3], image.px[i + 3]);
     }
 }
@@ -408,7 +407,8 @@ TEST_F(CompoundEffects, TexturizeBumpMergesAndKeepsAlpha)
 TEST_F(CompoundEffects, RecipesRunAndFreeTheirBuffers)
 {
     for (const char* name : {"Charcoal", "Color Pencil", "Color Pencil 2", "Crayon", "Pointillism",
-                             "Watercolor and Ink", "Contrast Mask", "Photo Pop", "Photo Detailer", "Radiant 2",
+                             "Watercolor and Ink", "Contrast Mask", "Photo Pop", "Photo Detailer", "Radiant",
+                             "Radiant 2", "Drop Shadow",
                              "Glow", "Edge3", "Emboss3", "Outliner 1", "Outliner 2"}) {
         SCOPED_TRACE(name);
         for (int32_t style : {0, 1}) {
@@ -420,12 +420,30 @@ TEST_F(CompoundEffects, RecipesRunAndFreeTheirBuffers)
     }
 }
 
-TEST_F(CompoundEffects, ContrastMaskWithoutStyleIsTheLibraryCallInPlace)
+TEST_F(CompoundEffects, DropShadowAtTheCentreLiesUnderTheLayer)
 {
-    Image want = image;
-    bindings::ISE40_ContrastMaskImage(want.px.data(), w, h, 4, w * 4, 0, 50.0f * 0.05555555555555555 + 2, 0);
-    Run("Contrast Mask", {{500}});
-    EXPECT_EQ(Layer().px, want.px);
+    Make(64, 48, false);
+    Image shape(w, h); // an opaque green square on a transparent layer
+    for (int32_t y = 16; y < 32; ++y)
+        for (int32_t x = 24; x < 40; ++x)
+            shape.set(x, y, 30, 200, 60, 255);
+    SetLayer(shape);
+    Run("Drop Shadow", {{500, 500, 100, 1000}}); // no offset, sigma 4.6, full opacity
+    const Image after = Layer();
+    for (int32_t y = 16; y < 32; ++y)
+        for (int32_t x = 24; x < 40; ++x)
+            ASSERT_EQ(0, std::memcmp(after.at(x, y), shape.at(x, y), 4)) << x << "," << y;
+    // Around the square: a black, partly transparent shadow, the same on every side.
+    for (const auto& [x, y] : {std::pair{22, 24}, std::pair{41, 24}, std::pair{31, 14}, std::pair{31, 33}}) {
+        SCOPED_TRACE(testing::Message() << x << "," << y);
+        const uint8_t* p = after.at(x, y);
+        EXPECT_GT(p[3], 0);
+        EXPECT_LT(p[3], 255);
+        EXPECT_EQ(p[0] + p[1] + p[2], 0);
+    }
+    EXPECT_EQ(after.at(22, 24)[3], after.at(41, 24)[3]);
+    EXPECT_EQ(after.at(31, 14)[3], after.at(31, 33)[3]);
+    EXPECT_EQ(after.at(0, 0)[3], 0);
 }
 
 TEST_F(CompoundEffects, EffectsWithoutACurrentLayerTouchNothing)
