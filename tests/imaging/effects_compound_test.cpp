@@ -446,6 +446,16 @@ TEST_F(CompoundEffects, DropShadowAtTheCentreLiesUnderTheLayer)
     EXPECT_EQ(after.at(0, 0)[3], 0);
 }
 
+TEST_F(CompoundEffects, ScriptEffectsWithoutAFileChangeNothing)
+{
+    TestScript script("bg.vrn", 8, 6, 4);
+    for (const char* name : {"Pattern Explorer", "Backgrounds Surface", "Texturize Emboss Other", "Texturize Bump Other"}) {
+        SCOPED_TRACE(name);
+        Run(name, {{500, 500, 500, 500, 500, 1000}, {}, 0, nullptr});
+        EXPECT_EQ(Layer().px, image.px);
+    }
+}
+
 TEST_F(CompoundEffects, EffectsWithoutACurrentLayerTouchNothing)
 {
     engine::currentLayer = nullptr;
