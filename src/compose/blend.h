@@ -52,8 +52,8 @@ constexpr bool IsAlphaMode(int32_t mode) noexcept { return mode >= 21 && mode <=
 // Modes 17, 18, 19 give transparent black over an empty backdrop.
 constexpr bool IsTextureMode(int32_t mode) noexcept { return mode >= 17 && mode <= 19; }
 
-// Limits to 0..1. Decision: a NaN (only reachable through degenerate divisions such as Dodge with a
-// source colour above 1) becomes 0, so the conversion back to 16 bits is always defined.
+// Limits to 0..1. Decision: a NaN becomes 0, so the conversion back to 16 bits is always defined
+// (a safeguard: the formulas' 0 / 0 cases sit in branches that are never selected).
 inline float Clamp01(float v) noexcept { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
 static_assert(sizeof(float) == 4, "single precision lanes");
 
