@@ -13,6 +13,7 @@ namespace tav::compose {
 
 int32_t viewWidth = 0;
 int32_t viewHeight = 0;
+uint64_t compositedPixels = 0;
 
 void SetScale(int32_t scaleInt, float scale) noexcept
 {
@@ -521,6 +522,7 @@ void CompositeChunk(const RowContext& rc, const int32_t* columns, int32_t count,
 {
     const RowKernels& k = Kernels();
     const bool shortcuts = kernelChoice != KernelChoice::Reference;
+    compositedPixels += static_cast<uint64_t>(count);
     const bool gather = shortcuts && !contiguous;
     if (gather && identityColumns[kChunk - 1] != kChunk - 1)
         for (int32_t i = 0; i < kChunk; ++i)
