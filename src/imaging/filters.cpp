@@ -385,6 +385,7 @@ int32_t RunFilter(uint8_t* source, uint8_t* destination, int32_t width, int32_t 
     ctx.ChainFlag = static_cast<uint8_t>(chain);
     if (ctx.ChainFlag == 0 && source != destination)
         std::memcpy(destination, source, static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    // Decision: a run that reached the name matching returns 1 (a null name matches nothing).
     if (!name)
         return 1;
     // Every name is compared, NUL included; the names are distinct, so at most one runs.

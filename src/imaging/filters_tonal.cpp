@@ -356,7 +356,8 @@ void FilterFader()
 {
     int32_t x0 = 0, y0 = 0, x1 = ctx.width - 1, y1 = ctx.height - 1;
     if (ctx.F1 == 1) {
-        // Decision: an empty or missing current layer leaves the whole image as the extent, and the
+        // Decision: without a filled current layer the extents are not written and the whole image is
+        // the extent; a layer with no opaque pixel reports an empty extent, which changes nothing. The
         // extent is limited to the image.
         int32_t l = x0, t = y0, r = x1, b = y1;
         engine::FindDataExtentsLayer(engine::currentLayerIndex, &l, &t, &r, &b);
