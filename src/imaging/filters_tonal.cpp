@@ -310,7 +310,9 @@ void FilterReflection()
     const int32_t w = ctx.width, h = ctx.height;
     if (w <= 0 || h <= 0)
         return;
-    const int32_t g = static_cast<int32_t>(Trunc64((1 - ctx.P1) * (h - 1)));
+    // Decision: a line row beyond the image (amounts far outside 0 .. 1000) is taken as -1 or H; the
+    // reflection then starts above the top row, or there is none.
+    const int32_t g = ToCoord((1 - ctx.P1) * (h - 1), h);
     // Fade step per row: (P2 - (1 - P3) P2) / (H / 16).
     // Decision: under 16 rows H / 16 is 0; the first reflected row keeps t = P2 and every later row
     // gets t = 0 (transparent) instead of a division by zero.
