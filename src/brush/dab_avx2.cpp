@@ -159,10 +159,13 @@ void WalkAvx2(const DabSetup& ds, const Placement& p) noexcept
             };
             const __m256i divisor = _mm256_max_epu32(mixed, one);
             const __m256 ratio = _mm256_div_ps(ratioTop, _mm256_cvtepi32_ps(divisor));
+            // Over an empty pixel, and under full coverage of an opaque source (q = 65535), the pixel
+            // takes exactly the source colour.
             const __m256i empty = _mm256_cmpeq_epi32(dA, zero);
+            const __m256i exact = _mm256_or_si256(empty, _mm256_cmpeq_epi32(q, full));
             auto colour = [&](__m256i d, __m256i s) {
                 const __m256i c = _mm256_min_epu32(DivideByAlpha(term(d, s), divisor, ratio), full);
-                return _mm256_blendv_epi8(c, s, empty);
+                return _mm256_blendv_epi8(c, s, exact);
             };
             const __m256i c0 = colour(d0, vs0), c1 = colour(d1, vs1), c2 = colour(d2, vs2);
             __m256i alpha = _mm256_blendv_epi8(mixed, _mm256_srli_epi32(_mm256_mullo_epi32(v, vsA), 16), empty);
@@ -208,6 +211,14 @@ void WalkAvx2(const DabSetup& ds, const Placement& p) noexcept
                 continue;
             }
             const uint32_t q = OpaqueSource ? v : (v * sA) / 65535u;
+            if (q == 65535u) {
+                px[0] = static_cast<uint16_t>(s0);
+                px[1] = static_cast<uint16_t>(s1);
+                px[2] = static_cast<uint16_t>(s2);
+                if constexpr (AlphaWrite)
+                    px[3] = 65535;
+                continue;
+            }
             const uint32_t alpha = ((65535u - dA) * q) / 65535u + dA;
             const uint32_t keepOld = 65535u - q;
             const uint32_t t[3] = {((((px[0] * dA) >> 16) * keepOld) / 65535u) + ((q * s0) >> 16),

@@ -35,12 +35,6 @@ void WalkNormal(const DabSetup& ds, const Placement& p) noexcept
     const uint32_t s1 = static_cast<uint32_t>(ds.colour[1]);
     const uint32_t s2 = static_cast<uint32_t>(ds.colour[2]);
     const uint32_t sA = static_cast<uint32_t>(ds.colour[3]);
-    // Full coverage of an opaque source: q = 65535, so the old colour drops out (its weight 65535 - q
-    // is 0) and A' = 65535 over any dA > 0: the pixel becomes (65535 s >> 16, 65535); over dA = 0 it
-    // becomes (s, 65535 x 65535 >> 16).
-    const uint16_t full0 = static_cast<uint16_t>((65535u * s0) >> 16);
-    const uint16_t full1 = static_cast<uint16_t>((65535u * s1) >> 16);
-    const uint16_t full2 = static_cast<uint16_t>((65535u * s2) >> 16);
     const uint32_t alphaScale = static_cast<uint32_t>(ds.alphaScale);
     const int32_t density = ds.density;
     const bool solid = ds.solid;
@@ -101,16 +95,17 @@ void WalkNormal(const DabSetup& ds, const Placement& p) noexcept
                     px[3] = static_cast<uint16_t>((v * sA) >> 16);
                 continue;
             }
-            if (OpaqueSource && v == 65535u) {
-                px[0] = full0;
-                px[1] = full1;
-                px[2] = full2;
+            // q = V sA / 65535 is V itself for an opaque source.
+            const uint32_t q = OpaqueSource ? v : (v * sA) / 65535u;
+            if (q == 65535u) {
+                // Full coverage of an opaque source: exactly the source colour, A' = 65535.
+                px[0] = static_cast<uint16_t>(s0);
+                px[1] = static_cast<uint16_t>(s1);
+                px[2] = static_cast<uint16_t>(s2);
                 if constexpr (AlphaWrite)
                     px[3] = 65535;
                 continue;
             }
-            // q = V sA / 65535 is V itself for an opaque source.
-            const uint32_t q = OpaqueSource ? v : (v * sA) / 65535u;
             const uint32_t alpha = ((65535u - dA) * q) / 65535u + dA;
             const uint32_t keep = 65535u - q;
             const uint32_t t0 = ((((px[0] * dA) >> 16) * keep) / 65535u) + ((q * s0) >> 16);

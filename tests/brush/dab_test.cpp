@@ -28,8 +28,9 @@ TEST_F(DabTest, NormalAndMultiplyPixels)
         // Transparent destination: the source colour and alpha V sA >> 16.
         {"normal onto empty", 32, {1, 2, 3, 0}, 65535, 0xFF00, 0x8000, 0, 256, {0xFF00, 0x8000, 0, 65534}},
         {"normal onto empty, half", 32, {1, 2, 3, 0}, 0x8000, 0xFF00, 0x8000, 0, 256, {0xFF00, 0x8000, 0, 0x7FFF}},
-        // Full coverage on an opaque destination: (65535 s) >> 16 = s - 1 for every s > 0.
-        {"normal opaque", 32, {0x1234, 0x5678, 0x9ABC, 65535}, 65535, 0xFF00, 0x8000, 0, 256, {65279, 32767, 0, 65535}},
+        // Full coverage on an opaque destination: exactly the source colour.
+        {"normal opaque", 32, {0x1234, 0x5678, 0x9ABC, 65535}, 65535, 0xFF00, 0x8000, 0, 256, {0xFF00, 0x8000, 0, 65535}},
+        {"normal full over partly opaque", 32, {0x1234, 0x5678, 0x9ABC, 1}, 65535, 0xFF00, 0x8000, 0, 256, {0xFF00, 0x8000, 0, 65535}},
         {"normal opaque, half", 32, {0x1234, 0x5678, 0x9ABC, 65535}, 0x8000, 0xFF00, 0x8000, 0, 256, {34969, 27451, 19805, 65535}},
         {"normal half over half", 32, {0x4000, 0x2000, 0xFF00, 0x8000}, 0x8000, 0xFF00, 0x8000, 0, 256, {48980, 24574, 21758, 49151}},
         {"multiply", 33, {0x8000, 0xFF00, 0x4000, 0xC000}, 0xC000, 0x8000, 0x8000, 0xFF00, 256, {22935, 39191, 26122, 61439}},
@@ -584,14 +585,22 @@ TEST_F(DabTest, FastPathsMatchTheGeneralKernel)
             std::memcpy(engine::currentLayer->pixels, start.data(), start.size() * 2);
             std::mt19937 positions(seed);
             brush::randomState = seed;
-            for (int dab = 0; dab < 6; ++dab)
-                TAV_DrawDabGrit(static_cast<int32_t>(positions() % 80) - 8, static_cast<int32_t>(positions() % 64) - 8,
-                                static_cast<int32_t>(positions()), static_cast<int32_t>(positions()),
-                                static_cast<int32_t>(positions()));
+            for (int dab = 0; dab < 6; ++dab) {
+                const int32_t x = static_cast<int32_t>(positions() % 80) - 8;
+                const int32_t y = static_cast<int32_t>(positions() % 64) - 8;
+                const int32_t r = static_cast<int32_t>(positions()), g = static_cast<int32_t>(positions());
+                const int32_t b = static_cast<int32_t>(positions());
+                TAV_DrawDabGrit(x, y, r, g, b);
+            }
             results[path] = Snapshot(*engine::currentLayer);
         }
-        ASSERT_EQ(results[0], results[1]);
-        ASSERT_EQ(results[0], results[2]);
+        for (int path = 1; path < 3; ++path)
+            for (size_t i = 0; i < results[0].size(); ++i)
+                ASSERT_EQ(results[0][i], results[path][i])
+                    << "path " << path << " pixel (" << i / 4 % kCanvasWidth << ", " << i / 4 / kCanvasWidth
+                    << ") channel " << i % 4 << " mode " << st.mixMode << " start " << start[i] << " alpha "
+                    << results[0][i / 4 * 4 + 3] << " / " << results[path][i / 4 * 4 + 3] << " start alpha "
+                    << start[i / 4 * 4 + 3];
     }
 }
 
