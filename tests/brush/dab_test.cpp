@@ -528,7 +528,7 @@ TEST_F(DabTest, FastPathsMatchTheGeneralKernel)
     std::mt19937 rng(2024);
     auto pick = [&](int n) { return static_cast<int32_t>(rng() % static_cast<uint32_t>(n)); };
     std::vector<uint16_t> start(engine::CanvasPixels() * 4);
-    for (int trial = 0; trial < 120; ++trial) {
+    for (int trial = 0; trial < 160; ++trial) {
         SCOPED_TRACE(trial);
         st = brush::BrushState{};
         st.mixMode = trial % 7 == 0 ? 33 : 32;
@@ -559,6 +559,13 @@ TEST_F(DabTest, FastPathsMatchTheGeneralKernel)
                 for (size_t i = 0; i < variant.count; ++i)
                     variant[i] = static_cast<uint8_t>(pick(256));
             st.currentGrit = brush::gritVariants[pick(20)].data + pick(25) * engine::brushAreaSize;
+        }
+        if (trial % 4 == 3) {
+            // The blend buffer as the source, with transparent, opaque and partial pixels.
+            st.blendStrength = 1 + pick(256);
+            st.blendStrengthInverse = 256 - st.blendStrength;
+            for (size_t i = 0; i < brush::blendBuffer.count; ++i)
+                brush::blendBuffer[i] = static_cast<uint16_t>(pick(3) == 0 ? 0 : pick(3) == 0 ? 65535 : pick(65536));
         }
         brush::texturePlane.Reset();
         if (trial % 3 == 1) {
