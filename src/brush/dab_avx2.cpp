@@ -117,8 +117,10 @@ void WalkAvx2(const DabSetup& ds, const Placement& p) noexcept
         const uint8_t* textureRow = Texture ? ds.texture + canvasRow : nullptr;
         const uint16_t* maskRow = Mask ? ds.mask + canvasRow : nullptr;
         uint16_t* row = ds.target + static_cast<size_t>(Y) * static_cast<size_t>(engine::rowStride) + static_cast<size_t>(p.x0) * 4;
+        // Blocks may run past the row's last painted column as long as they stay inside the dab: the
+        // shape is 0 there, so those lanes keep their pixels.
         int32_t j = first;
-        for (; j + 8 <= last; j += 8) {
+        for (; j < last && j + 8 <= width; j += 8) {
             __m256i v = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(shapeRow + j)));
             if constexpr (Grit) {
                 const __m256i g = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(gritRow + j)));
