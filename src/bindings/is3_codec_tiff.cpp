@@ -153,7 +153,7 @@ bool TIFFDims(const uint8_t* data, size_t size, int32_t page, IS3Dims* dims) noe
         return false;
     dims->width = static_cast<int32_t>(w);
     dims->height = static_cast<int32_t>(h);
-    dims->bitsPerPixel = bits * samples;
+    dims->bitsPerPixel = static_cast<int32_t>((static_cast<uint32_t>(bits) * samples) & 0x7FFFFFFF);
     dims->xResolution = xr;
     dims->yResolution = yr;
     dims->unit = unit;

@@ -103,6 +103,8 @@ void AdjustRowScalar(uint8_t* pixels, const uint8_t* texture, const uint16_t* ma
 }
 
 // The mask is in force when maskActive is set and the plane exists.
+// Decision: the result is 1 whenever texture or mask is in force and there is an image, even if the image
+// lies wholly off the canvas; 0 only when neither is in force or the image is null.
 int32_t AdjustRGBA32RectByMaskAndTexture(uint8_t* image, int32_t x, int32_t y, int32_t width, int32_t height)
 {
     if (!image)

@@ -77,14 +77,19 @@ int32_t PlaceIntoCurrentLayer(int32_t x, int32_t y)
     if (src && NewRGBA.pixels &&
         bindings::IS3OverlayImage(src, canvasWidth, canvasHeight, 4, canvasWidth * 4, NewRGBA.pixels.data,
                                   NewRGBA.width, NewRGBA.height, NewRGBA.width * 4, x, y, 1.0, 1)) {
+        // The buffer is canvas-sized: a layer of another size is loaded only as far as the buffer reaches.
         if (layer)
-            engine::LoadRGBA32Layer(src, canvasWidth * 4, engine::currentLayerIndex, 0, 0, layer->width, layer->height,
-                                    1);
+            engine::LoadRGBA32Layer(src, canvasWidth * 4, engine::currentLayerIndex, 0, 0,
+                                    std::min(layer->width, canvasWidth), std::min(layer->height, canvasHeight), 1);
         placed = 1;
     }
     imaging::FreeSrcBuffer32();
     return placed;
 }
+
+// Positions this far outside lie outside whatever their picture covers; the clamp keeps the
+// placement arithmetic inside 32 bits.
+int32_t ClampPosition(int32_t v) noexcept { return std::clamp(v, -(1 << 30), 1 << 30); }
 
 } // namespace
 
@@ -145,6 +150,8 @@ int32_t FromClipboard()
 
 int32_t FromClipboardInto(int32_t x, int32_t y, int32_t centre)
 {
+    x = ClampPosition(x);
+    y = ClampPosition(y);
     FromClipboard();
     if (!NewRGBA.pixels)
         return 0;
@@ -162,6 +169,8 @@ int32_t FromClipboardIntoScaled(PasteVariant variant, int32_t x, int32_t y, floa
 {
     if (!FromClipboard() || !NewRGBA.pixels)
         return 0;
+    x = ClampPosition(x);
+    y = ClampPosition(y);
     const bool byFactor = variant == PasteVariant::kScaleFactor;
     // Scale.
     const int32_t w0 = NewRGBA.width, h0 = NewRGBA.height;

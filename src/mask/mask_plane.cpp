@@ -154,6 +154,7 @@ void SaveMask(uint8_t* rgb24, int32_t pitchBytes) noexcept
 
 // L = (B0 + B1 + B2) / 3; value = 65535 when L = 0, else 65280 - 256 x L. Only the part of the
 // width x height picture that lies on the canvas is read.
+// Decision: a pitch shorter than the columns read (or negative) is refused, as in SaveMask.
 void LoadMask(const uint8_t* rgb24, int32_t pitchBytes, int32_t width, int32_t height) noexcept
 {
     uint16_t* plane = MaskIfPresent();

@@ -60,6 +60,17 @@ bool GetClipboardDib(std::vector<uint8_t>& dib);
 // The whole screen as packed RGBA32 (alpha 255); false without a display.
 bool CaptureScreen(std::vector<uint8_t>& rgba, int32_t& width, int32_t& height);
 
+// A modal message box with an OK button and no owner window. Without a desktop the text goes to
+// the standard error stream; the last one shown is kept for the host's tests.
+void ShowMessageBox(const char* text, const char* caption) noexcept;
+extern char lastMessageBoxText[2048];
+extern char lastMessageBoxCaption[256];
+extern int32_t messageBoxCount;
+// True once per Escape key press since the previous query (never without a keyboard focus).
+bool EscapePressedSinceLastQuery() noexcept;
+// Text for an attached debugger (printed when TAVWORK_DEBUG_OUTPUT is set).
+void DebugOutput(const char* text) noexcept;
+
 // TWAIN source manager (none on this platform).
 bool TwainAvailable() noexcept;
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "brush/texture.h"
 #include "engine/canvas.h"
 #include "engine/layers.h"
 #include "engine/pixels.h"
@@ -60,6 +61,20 @@ TEST(EffectTable, HoldsTheNamesInOrder)
 class EffectFrame : public test::CanvasTest {
 protected:
     test::Image image{kCanvasWidth, kCanvasHeight};
+    std::vector<uint16_t> layerPixels;
+    // The layer and the source back to the test picture (effects load their result into the layer).
+    void Restore()
+    {
+        TAV_SetLayerData(layerPixels.data(), 1);
+        TAV_IPLSetSrcBuffer32(image.px.data());
+    }
+    // Makes the current test picture the layer's and the source's content.
+    void SetPicture()
+    {
+        for (size_t i = 0; i < layerPixels.size(); ++i)
+            layerPixels[i] = uint16_t(image.px[i] << 8);
+        Restore();
+    }
     void SetUp() override
     {
         test::CanvasTest::SetUp();
@@ -67,10 +82,10 @@ protected:
         for (size_t i = 3; i < image.px.size(); i += 4)
             image.px[i] = 255; // opaque: the premultiply filters leave it as it is
         ASSERT_NE(TAV_CreateLayer(1, kCanvasWidth, kCanvasHeight), 0);
-        std::vector<uint16_t> px(kPixels * 4);
-        for (size_t i = 0; i < px.size(); ++i)
-            px[i] = uint16_t(image.px[i] << 8);
-        TAV_SetLayerData(px.data(), 1);
+        layerPixels.resize(kPixels * 4);
+        for (size_t i = 0; i < layerPixels.size(); ++i)
+            layerPixels[i] = uint16_t(image.px[i] << 8);
+        TAV_SetLayerData(layerPixels.data(), 1);
         TAV_SetLayer(1);
         TAV_IPLAllocSrcBuffer32();
         TAV_IPLAllocDstBuffer32();
@@ -130,10 +145,16 @@ TEST_F(EffectFrame, RunsLibraryRowsWithTheFullPassThrough)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.effect);
         std::memset(IPLDstBuffer32.data, 0xEE, kPixels * 4);
-        const test::Image want = FilterOnImage(c.filter, c.s, c.f);
+        test::Image want = FilterOnImage(c.filter, c.s, c.f);
+        // P rows un-premultiply the result (the sweeps may leave alpha just below 255).
+        static const std::set<std::string> premultiplied = {"Anti Alias", "Smart Blur", "Adaptive Blur",
+                                                            "Detail Blur", "Value Blur", "Noise Reduction",
+                                                            "Noise Reduction RGB"};
+        if (premultiplied.count(c.effect))
+            brush::AdjustRGBA32PostFilter(want.px.data(), kCanvasWidth, kCanvasHeight);
         EXPECT_EQ(Process(c.effect, c.s, c.f), 1);
         EXPECT_TRUE(DstEquals(want));
-        TAV_IPLSetSrcBuffer32(image.px.data());
+        Restore();
     }
 }
 
@@ -183,7 +204,7 @@ TEST_F(EffectFrame, MaskDetailMarksTheMask)
     image.set(10, 10, 255, 0, 0, 255);
     image.set(9, 10, 0, 0, 0, 255);
     image.set(11, 10, 0, 0, 0, 255);
-    TAV_IPLSetSrcBuffer32(image.px.data());
+    SetPicture();
     std::fill(mask::maskPlane.data, mask::maskPlane.data + kPixels, uint16_t{65535});
     Process("Mask Detail", {900, 1000}); // d = 229, level 0
     EXPECT_EQ(mask::maskPlane.data[10 * kCanvasWidth + 10], 0);

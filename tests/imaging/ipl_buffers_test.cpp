@@ -149,6 +149,7 @@ TEST_F(WorkingBuffers, FlipsEveryLayerThroughEightBits)
 {
     FillLayer(1, [](int x, int y, int k) { return (x * 3 + y * 5 + k) & 255; });
     FillLayer(2, [](int x, int y, int k) { return (x + y * 7 + 40 * k) & 255; });
+    TAV_SetLayerOptions(2, 1, 0, 100, "Normal"); // the host's options make slot 2 the top layer
     TAV_SetLayer(1);
     if (!PixelLoadsLinked())
         GTEST_SKIP() << "pixel loads not linked yet";
@@ -160,7 +161,11 @@ TEST_F(WorkingBuffers, FlipsEveryLayerThroughEightBits)
             for (int x = 0; x < kCanvasWidth; ++x)
                 for (int k = 0; k < 4; ++k) {
                     const int mx = kCanvasWidth - 1 - x;
-                    const int want = slot == 1 ? (mx * 3 + y * 5 + k) & 255 : (mx + y * 7 + 40 * k) & 255;
+                    const auto value = [&](int c) {
+                        return slot == 1 ? (mx * 3 + y * 5 + c) & 255 : (mx + y * 7 + 40 * c) & 255;
+                    };
+                    // The plain load clears a pixel whose alpha byte is 0.
+                    const int want = value(3) == 0 ? 0 : value(k);
                     ASSERT_EQ(px[(size_t(y) * kCanvasWidth + x) * 4 + k], want << 8) << slot << " " << x << "," << y;
                 }
     }
