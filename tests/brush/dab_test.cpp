@@ -335,6 +335,35 @@ TEST_F(DabTest, PerDabColourVariationAndPixelVariation)
     EXPECT_EQ(Get(6, 6), (Rgba{static_cast<uint16_t>(want), static_cast<uint16_t>(want), static_cast<uint16_t>(want), 65534}));
 }
 
+TEST_F(DabTest, PixelColourVariationReachesAlphaOnlyWithoutBlend)
+{
+    // e = ((range & ~1) - 2 (u mod range)) x 128 on R, G, B and A of the brush colour; with the blend
+    // on R, G, B of the buffer pixel only.
+    st.pixColorVary = 11;
+    st.randomSeed = 9;
+    brush::BuildPatternArray(brush::pixColorPattern, 1000, 3 * engine::brushAreaSize);
+    auto expectedOffset = [](uint32_t seed) {
+        seed = seed * 214013u + 2531011u;
+        const int32_t pos = static_cast<int32_t>((seed >> 16) & 0x7FFF) % engine::brushAreaSize;
+        return (10 - 2 * (brush::pixColorPattern.data[pos] % 11)) * 128;
+    };
+    brush::randomState = 21;
+    const int32_t e = expectedOffset(21);
+    TAV_DrawDabGrit(6, 6, 0x8000, 0x4000, 0x2000);
+    const uint16_t sA = static_cast<uint16_t>(std::min(65535, 65535 + e));
+    EXPECT_EQ(Get(6, 6), (Rgba{static_cast<uint16_t>(0x8000 + e), static_cast<uint16_t>(0x4000 + e),
+                               static_cast<uint16_t>(0x2000 + e), static_cast<uint16_t>((65535u * sA) >> 16)}));
+
+    st.blendStrength = 1;
+    uint16_t* b = Blend(0, 0);
+    b[0] = 0x1000, b[1] = 0x2000, b[2] = 0x3000, b[3] = 0x4000;
+    brush::randomState = 33;
+    const int32_t e2 = expectedOffset(33);
+    TAV_DrawDabGrit(8, 8, 0, 0, 0);
+    EXPECT_EQ(Get(8, 8), (Rgba{static_cast<uint16_t>(0x1000 + e2), static_cast<uint16_t>(0x2000 + e2),
+                               static_cast<uint16_t>(0x3000 + e2), static_cast<uint16_t>((65535u * 0x4000u) >> 16)}));
+}
+
 TEST_F(DabTest, BlendBufferSourceAndRemix)
 {
     st.blendStrength = 64;
