@@ -153,24 +153,31 @@ void WalkAvx2(const DabSetup& ds, const Placement& p) noexcept
             const __m256i dA = Channel(lo, hi, 48);
 
             const __m256i q = OpaqueSource ? v : Div65535(_mm256_mullo_epi32(v, vsA));
-            const __m256i mixed = _mm256_add_epi32(Div65535(_mm256_mullo_epi32(_mm256_sub_epi32(full, dA), q)), dA);
-            const __m256i keep = _mm256_sub_epi32(full, q);
-            auto term = [&](__m256i d, __m256i s) {
-                const __m256i old = Div65535(_mm256_mullo_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(d, dA), 16), keep));
-                return _mm256_add_epi32(old, _mm256_srli_epi32(_mm256_mullo_epi32(q, s), 16));
-            };
-            const __m256i divisor = _mm256_max_epu32(mixed, one);
-            const __m256 ratio = _mm256_div_ps(ratioTop, _mm256_cvtepi32_ps(divisor));
             // Over an empty pixel, and under full coverage of an opaque source (q = 65535), the pixel
-            // takes exactly the source colour.
+            // takes exactly the source colour; A' is V sA >> 16 over an empty pixel and 65535 under full
+            // coverage. Blocks made only of such lanes skip the general arithmetic.
             const __m256i empty = _mm256_cmpeq_epi32(dA, zero);
             const __m256i exact = _mm256_or_si256(empty, _mm256_cmpeq_epi32(q, full));
-            auto colour = [&](__m256i d, __m256i s) {
-                const __m256i c = _mm256_min_epu32(DivideByAlpha(term(d, s), divisor, ratio), full);
-                return _mm256_blendv_epi8(c, s, exact);
-            };
-            const __m256i c0 = colour(d0, vs0), c1 = colour(d1, vs1), c2 = colour(d2, vs2);
-            __m256i alpha = _mm256_blendv_epi8(mixed, _mm256_srli_epi32(_mm256_mullo_epi32(v, vsA), 16), empty);
+            __m256i c0, c1, c2, alpha;
+            if (_mm256_movemask_epi8(_mm256_or_si256(exact, _mm256_xor_si256(paint, _mm256_set1_epi32(-1)))) == -1) {
+                c0 = vs0, c1 = vs1, c2 = vs2;
+                alpha = _mm256_blendv_epi8(full, _mm256_srli_epi32(_mm256_mullo_epi32(v, vsA), 16), empty);
+            } else {
+                const __m256i mixed = _mm256_add_epi32(Div65535(_mm256_mullo_epi32(_mm256_sub_epi32(full, dA), q)), dA);
+                const __m256i keep = _mm256_sub_epi32(full, q);
+                auto term = [&](__m256i d, __m256i s) {
+                    const __m256i old = Div65535(_mm256_mullo_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(d, dA), 16), keep));
+                    return _mm256_add_epi32(old, _mm256_srli_epi32(_mm256_mullo_epi32(q, s), 16));
+                };
+                const __m256i divisor = _mm256_max_epu32(mixed, one);
+                const __m256 ratio = _mm256_div_ps(ratioTop, _mm256_cvtepi32_ps(divisor));
+                auto colour = [&](__m256i d, __m256i s) {
+                    const __m256i c = _mm256_min_epu32(DivideByAlpha(term(d, s), divisor, ratio), full);
+                    return _mm256_blendv_epi8(c, s, exact);
+                };
+                c0 = colour(d0, vs0), c1 = colour(d1, vs1), c2 = colour(d2, vs2);
+                alpha = _mm256_blendv_epi8(mixed, _mm256_srli_epi32(_mm256_mullo_epi32(v, vsA), 16), empty);
+            }
             if constexpr (!AlphaWrite)
                 alpha = dA;
 
