@@ -130,6 +130,22 @@ int32_t ReadSized(uint8_t* destination, int32_t width, int32_t height, const cha
 {
     if (!destination)
         return 0;
+    if (!rgb) {
+        // Decision: an RGBA read of a picture (not a metafile) decodes straight into the host's
+        // buffer, saving a picture-sized allocation and copy; the size is checked from the header
+        // first, so a picture of another size leaves the buffer untouched.
+        IS3Source* source = IS3OpenFileSource(path);
+        if (!source)
+            return 0;
+        const int32_t type = IS3GuessFileType(source);
+        IS3Seek(source, 0, 0);
+        if (type != kIS3WMF && type != kIS3EMF) {
+            const int32_t read = IS3ReadImageToRGBAInto(source, destination, width, height);
+            IS3CloseSource(source);
+            return read;
+        }
+        IS3CloseSource(source);
+    }
     int32_t w = 0, h = 0;
     GlobalBlock picture{ReadPicture(path, rgb, &w, &h)};
     if (!picture.data || w != width || h != height)
