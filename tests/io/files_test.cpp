@@ -274,21 +274,40 @@ TEST(NewRGBA, FailedAllocationKeepsSizeAndReports)
 
 TEST(FileRead, SizedReadsRefuseOtherSizesAndLeaveTheBuffer)
 {
-    const std::vector<uint8_t> picture = TestPicture(10, 6, 3);
-    const std::string path = TempPath("sized.png");
-    ASSERT_NE(TAV_WriteToFileRGB24(picture.data(), 10, 6, path.c_str(), ".png", 72), 0);
-    std::vector<uint8_t> dst(10 * 6 * 4, 0xAB);
-    for (auto [w, h] : {std::pair{6, 10}, std::pair{10, 5}, std::pair{0, 0}}) {
-        EXPECT_EQ(TAV_ReadFromFileRGBA32(dst.data(), w, h, path.c_str()), 0);
-        EXPECT_EQ(TAV_ReadFromFileRGB24(dst.data(), w, h, path.c_str()), 0);
+    const std::vector<uint8_t> picture = TestPicture(10, 6, 4);
+    for (const char* e : {".png", ".tif", ".tga"}) {
+        SCOPED_TRACE(e);
+        const std::string path = TempPath(std::string("sized") + e);
+        ASSERT_NE(TAV_WriteToFileRGBA32(picture.data(), 10, 6, path.c_str(), e, 72), 0);
+        std::vector<uint8_t> dst(10 * 6 * 4, 0xAB);
+        for (auto [w, h] : {std::pair{6, 10}, std::pair{10, 5}, std::pair{11, 6}, std::pair{0, 0}, std::pair{-10, -6}}) {
+            EXPECT_EQ(TAV_ReadFromFileRGBA32(dst.data(), w, h, path.c_str()), 0);
+            EXPECT_EQ(TAV_ReadFromFileRGB24(dst.data(), w, h, path.c_str()), 0);
+        }
+        EXPECT_EQ(TAV_ReadFromFileRGBA32(nullptr, 10, 6, path.c_str()), 0);
+        for (uint8_t b : dst)
+            ASSERT_EQ(b, 0xAB);
+        ASSERT_EQ(TAV_ReadFromFileRGBA32(dst.data(), 10, 6, path.c_str()), 1);
+        EXPECT_EQ(dst, picture);
+        std::remove(path.c_str());
     }
-    EXPECT_EQ(TAV_ReadFromFileRGBA32(nullptr, 10, 6, path.c_str()), 0);
-    for (uint8_t b : dst)
-        ASSERT_EQ(b, 0xAB);
+    const std::vector<uint8_t> rgb = TestPicture(10, 6, 3);
+    for (const char* e : {".bmp", ".jpg", ".gif", ".pcx", ".psd"}) {
+        SCOPED_TRACE(e);
+        const std::string path = TempPath(std::string("sized") + e);
+        ASSERT_NE(TAV_WriteToFileRGB24(rgb.data(), 10, 6, path.c_str(), e, 72), 0);
+        std::vector<uint8_t> dst(10 * 6 * 4, 0xAB);
+        EXPECT_EQ(TAV_ReadFromFileRGBA32(dst.data(), 6, 10, path.c_str()), 0);
+        for (uint8_t b : dst)
+            ASSERT_EQ(b, 0xAB);
+        EXPECT_EQ(TAV_ReadFromFileRGBA32(dst.data(), 10, 6, path.c_str()), 1);
+        std::remove(path.c_str());
+    }
+    std::vector<uint8_t> dst(10 * 6 * 4);
     EXPECT_EQ(TAV_ReadFromFile("/nonexistent/x.png"), 0);
     EXPECT_EQ(TAV_ReadFromFile(nullptr), 0);
     EXPECT_EQ(TAV_ReadFromFileRGB24(dst.data(), 10, 6, "/nonexistent/x.png"), 0);
-    std::remove(path.c_str());
+    EXPECT_EQ(TAV_ReadFromFileRGBA32(dst.data(), 10, 6, nullptr), 0);
 }
 
 TEST(FileFit, ThumbnailAndWebPictureBoxes)
