@@ -1,4 +1,5 @@
-// Whole-plane mask operations on a 4096 x 4096 canvas, each against a memcpy of the same bytes.
+// Whole-plane mask operations on a 4096 x 4096 canvas, each against a memcpy of the same bytes; the
+// AVX2 kernels (simd:1, where the processor has them) beside the scalar ones (simd:0).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -93,16 +94,19 @@ void BM_CreateMaskFromRGBAImageHueRange(benchmark::State& state)
         image[4 * i] = uint8_t(v), image[4 * i + 1] = uint8_t(v >> 8), image[4 * i + 2] = uint8_t(v >> 16);
         image[4 * i + 3] = 255;
     }
+    const bool simd = mask::hueSimd;
+    mask::hueSimd = simd && state.range(0) != 0;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         TAV_CreateMaskFromRGBAImageHueRange(image.data(), 200, 40, 60, 10, 128);
         benchmark::ClobberMemory();
     }
     const double seconds = Seconds(start);
+    mask::hueSimd = simd;
     state.counters["ns_per_pixel"] = seconds * 1e9 / double(state.iterations()) / double(kPixels);
     ReportAgainstMemcpy(state, seconds, kPixels * 4);
 }
-BENCHMARK(BM_CreateMaskFromRGBAImageHueRange)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CreateMaskFromRGBAImageHueRange)->ArgName("simd")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // Mask and texture both in force, with values below their "whole" levels so every pixel is scaled.
 // The image is restored outside the timing, since each pass lowers its alpha.
@@ -119,6 +123,8 @@ void BM_AdjustRGBA32ByMaskAndTexture(benchmark::State& state)
     std::vector<uint8_t> original(kPixels * 4), image(kPixels * 4);
     for (size_t i = 0; i < kPixels * 4; ++i)
         original[i] = uint8_t(random.Next() | 1);
+    const bool simd = brush::adjustSimd;
+    brush::adjustSimd = simd && state.range(0) != 0;
     double seconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -129,10 +135,11 @@ void BM_AdjustRGBA32ByMaskAndTexture(benchmark::State& state)
         benchmark::ClobberMemory();
         seconds += Seconds(start);
     }
+    brush::adjustSimd = simd;
     brush::texturePlane.Reset();
     ReportAgainstMemcpy(state, seconds, kPixels * 4);
 }
-BENCHMARK(BM_AdjustRGBA32ByMaskAndTexture)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AdjustRGBA32ByMaskAndTexture)->ArgName("simd")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -204,6 +204,20 @@ TAV_API void TAV_FilterBlendBuffer(int32_t mode, int32_t value);
 TAV_API void TAV_ClearBlendBuffer(void);
 TAV_API void TAV_FillBlendBuffer(int32_t first, int32_t second, int32_t third, int32_t value);
 
+/* Image brushes */
+TAV_API void TAV_LoadImageBrush(const char* fileName);
+TAV_API void TAV_LoadImageBrushFromRGBA32(const void* rgba, int32_t width, int32_t height);
+TAV_API void TAV_LoadImageBrushArray(const char* fileName);
+TAV_API void TAV_CopyFromImageBrushArray(float t);
+TAV_API void TAV_SaveImageBrush(const char* fileName);
+TAV_API void TAV_FillImageBrush(int32_t r, int32_t g, int32_t b);
+TAV_API void TAV_ColorImageBrush(int32_t r, int32_t g, int32_t b);
+TAV_API void TAV_CopyToImageBrush(void);
+TAV_API void TAV_SizeImageBrush(void);
+TAV_API void TAV_CopyFromImageBrush(int32_t amount);
+TAV_API void TAV_RotateImageBrush(int32_t angle);
+TAV_API void TAV_CopyFromImageBrushRotate(int32_t amount);
+
 /* Textures, blobs, pre/post filters */
 TAV_API void TAV_CreateTexture(int32_t slot);
 TAV_API void TAV_DeleteTexture(void);
@@ -309,6 +323,9 @@ TAV_API int32_t TAV_MakeWebPic(const char* sourcePath, const char* destinationPa
 TAV_API int32_t TAV_SavePageToFileRGB24(const char* path, const char* extension, int32_t dpi);
 TAV_API int32_t TAV_SavePageToFileRGB32(const char* path, const char* extension, int32_t dpi);
 
+/* Filter scripts */
+TAV_API void TAV_LuaFilterRun(const char* path, int32_t slider1, int32_t slider2, int32_t slider3, int32_t slider4, int32_t slider5, int32_t slider6, int32_t style1, int32_t style2, int32_t flag1, int32_t flag2, int32_t flag3, int32_t flag4, int32_t flag5, int32_t flag6);
+
 /* Fill and selection tools */
 TAV_API void TAV_IPLFloodFill(int32_t red, int32_t green, int32_t blue, int32_t x, int32_t y, int32_t tolerance, const char* modeName);
 TAV_API void TAV_IPLMaskEllipse(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t percent);
@@ -323,6 +340,18 @@ TAV_API void TAV_IPLResizePage(int32_t newWidth, int32_t newHeight, const char* 
 TAV_API void TAV_IPLCrop(int32_t left, int32_t top, int32_t right, int32_t bottom);
 TAV_API void TAV_IPLRotateLeft(void);
 TAV_API void TAV_IPLRotateRight(void);
+
+/* Clipboard and screen capture */
+TAV_API void TAV_ToClipboard(void);
+TAV_API void TAV_ToClipboardRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
+TAV_API void TAV_RGBA32ToClipboardRect(const void* image, int32_t x, int32_t y, int32_t width, int32_t height);
+TAV_API int32_t TAV_FromClipboard(void);
+TAV_API int32_t TAV_FromClipboardInto(int32_t x, int32_t y, int32_t centre);
+TAV_API int32_t TAV_FromClipboardIntoEX(int32_t x, int32_t y, float scale, int32_t angle, int32_t centre, int32_t smooth);
+TAV_API int32_t TAV_FromClipboardIntoEX2(int32_t x, int32_t y, int32_t size, int32_t angle, int32_t centre, int32_t smooth);
+TAV_API int32_t TAV_FromClipboardIntoEX2_1602(int32_t x, int32_t y, int32_t size, int32_t angle, int32_t centre, int32_t smooth);
+TAV_API int32_t TAV_ScreenCapture(void);
+TAV_API int32_t TAV_ScreenCaptureInto(void);
 
 /* Tablet input */
 TAV_API int32_t TAV_InitTablet(void* window);

@@ -27,8 +27,9 @@ inline uint16_t BlobAlpha(uint32_t alpha, uint32_t mean) noexcept
 
 } // namespace
 
-// Walks the slot by its own width, height and row pitch; a record whose pitch is not width x 4 values
-// (the layout its buffer was allocated with) is left alone.
+// Walks the slot by its own width, height and row pitch.
+// Decision: a record whose pitch is not width x 4 values (the layout its buffer was allocated with) is
+// left alone rather than walked past its buffer.
 void CreateBlobFromImage(int32_t slot, int32_t mode) noexcept
 {
     engine::Layer* layer = engine::FilledSlot(slot);

@@ -16,6 +16,7 @@
 namespace tav::brush {
 
 bool dabFastPaths = true;
+bool dabSimd = true;
 
 namespace detail {
 

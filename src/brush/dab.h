@@ -14,6 +14,8 @@ void DrawDabGritMask(int32_t x, int32_t y) noexcept;
 // When false every pixel goes through the general per-pixel kernel, a plain transcription of the
 // rules; the fast row loops are compared against it bit for bit.
 extern bool dabFastPaths;
+// When false the fast loops stay scalar even where AVX2 is available.
+extern bool dabSimd;
 
 // Mode 32 on an opaque-or-partly-opaque destination (dA > 0), as written:
 //   q = V sA / 65535, A' = (65535 - dA) q / 65535 + dA,

@@ -3,6 +3,7 @@
 // parameters decided once per dab, and the one variable division is done exactly in double.
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 
 #include "brush/brush_state.h"
@@ -16,7 +17,17 @@ namespace {
 
 int32_t columnSample[kScaleTableSize]; // shape column of each dab column of the current dab
 
-template <bool Grit, bool Texture, bool Mask, bool ScaleAlpha, bool AlphaWrite, bool OpaqueSource>
+// Shape value of dab column j: through the column table, or contiguous from the row start.
+template <bool Contiguous>
+inline uint32_t ShapeAt(const uint16_t* shapeRow, int32_t j) noexcept
+{
+    if constexpr (Contiguous)
+        return shapeRow[j];
+    else
+        return shapeRow[columnSample[j]];
+}
+
+template <bool Grit, bool Texture, bool Mask, bool ScaleAlpha, bool AlphaWrite, bool OpaqueSource, bool Contiguous>
 void WalkNormal(const DabSetup& ds, const Placement& p) noexcept
 {
     const BrushState& st = brushState;
@@ -24,27 +35,47 @@ void WalkNormal(const DabSetup& ds, const Placement& p) noexcept
     const uint32_t s1 = static_cast<uint32_t>(ds.colour[1]);
     const uint32_t s2 = static_cast<uint32_t>(ds.colour[2]);
     const uint32_t sA = static_cast<uint32_t>(ds.colour[3]);
+    // Full coverage of an opaque source: q = 65535, so the old colour drops out (its weight 65535 - q
+    // is 0) and A' = 65535 over any dA > 0: the pixel becomes (65535 s >> 16, 65535); over dA = 0 it
+    // becomes (s, 65535 x 65535 >> 16).
+    const uint16_t full0 = static_cast<uint16_t>((65535u * s0) >> 16);
+    const uint16_t full1 = static_cast<uint16_t>((65535u * s1) >> 16);
+    const uint16_t full2 = static_cast<uint16_t>((65535u * s2) >> 16);
     const uint32_t alphaScale = static_cast<uint32_t>(ds.alphaScale);
+    const int32_t density = ds.density;
+    const bool solid = ds.solid;
     const int32_t width = p.x1 - p.x0;
     const size_t canvasWidth = static_cast<size_t>(engine::canvasWidth);
+    const int32_t ahead = PrefetchRows(width);
+    for (int32_t Y = p.y0; Y < p.y1 && Y < p.y0 + ahead; ++Y)
+        PrefetchDabRow(ds, p, Y, engine::rowStride, engine::canvasWidth);
     int32_t k = p.k0;
     for (int32_t Y = p.y0; Y < p.y1; ++Y, ++k) {
+        if (Y + ahead < p.y1)
+            PrefetchDabRow(ds, p, Y + ahead, engine::rowStride, engine::canvasWidth);
         const size_t rowBase = static_cast<size_t>(st.scaleTable[k]) * static_cast<size_t>(ds.area);
-        const uint16_t* shapeRow = ds.shape + rowBase;
-        const uint8_t* gritRow = Grit ? ds.grit + rowBase : nullptr;
+        const uint16_t* shapeRow = ds.shape + rowBase + (Contiguous ? static_cast<size_t>(ds.sx) : 0);
+        const uint8_t* gritRow = Grit ? ds.grit + rowBase + (Contiguous ? static_cast<size_t>(ds.sx) : 0) : nullptr;
+        // No work outside the row's non-zero run of the shape.
+        int32_t first = 0, last = width;
+        while (first < last && ShapeAt<Contiguous>(shapeRow, first) == 0)
+            ++first;
+        while (last > first && ShapeAt<Contiguous>(shapeRow, last - 1) == 0)
+            --last;
         const size_t canvasRow = static_cast<size_t>(Y) * canvasWidth + static_cast<size_t>(p.x0);
         const uint8_t* textureRow = Texture ? ds.texture + canvasRow : nullptr;
         const uint16_t* maskRow = Mask ? ds.mask + canvasRow : nullptr;
         uint16_t* px = ds.target + static_cast<size_t>(Y) * static_cast<size_t>(engine::rowStride) +
-                       static_cast<size_t>(p.x0) * 4;
-        for (int32_t j = 0; j < width; ++j, px += 4) {
-            const int32_t col = columnSample[j];
-            uint32_t v = shapeRow[col];
+                       static_cast<size_t>(p.x0) * 4 + static_cast<size_t>(first) * 4;
+        for (int32_t j = first; j < last; ++j, px += 4) {
+            uint32_t v = ShapeAt<Contiguous>(shapeRow, j);
             if (v == 0)
                 continue;
-            if constexpr (Grit)
-                if (static_cast<int32_t>(gritRow[col]) > ds.density)
+            if constexpr (Grit) {
+                const int32_t g = Contiguous ? gritRow[j] : gritRow[columnSample[j]];
+                if (g > density)
                     continue;
+            }
             if constexpr (ScaleAlpha)
                 v = (v * alphaScale) >> 7;
             if constexpr (Texture) {
@@ -59,7 +90,7 @@ void WalkNormal(const DabSetup& ds, const Placement& p) noexcept
             }
             if (v == 0)
                 continue;
-            if (ds.solid)
+            if (solid)
                 v = 65535;
             const uint32_t dA = px[3];
             if (dA == 0) {
@@ -68,6 +99,14 @@ void WalkNormal(const DabSetup& ds, const Placement& p) noexcept
                 px[2] = static_cast<uint16_t>(s2);
                 if constexpr (AlphaWrite)
                     px[3] = static_cast<uint16_t>((v * sA) >> 16);
+                continue;
+            }
+            if (OpaqueSource && v == 65535u) {
+                px[0] = full0;
+                px[1] = full1;
+                px[2] = full2;
+                if constexpr (AlphaWrite)
+                    px[3] = 65535;
                 continue;
             }
             // q = V sA / 65535 is V itself for an opaque source.
@@ -101,7 +140,7 @@ template <int Flags>
 constexpr WalkFn Pick()
 {
     return &WalkNormal<(Flags & 1) != 0, (Flags & 2) != 0, (Flags & 4) != 0, (Flags & 8) != 0, (Flags & 16) != 0,
-                       (Flags & 32) != 0>;
+                       (Flags & 32) != 0, (Flags & 64) != 0>;
 }
 
 template <int... I>
@@ -122,19 +161,24 @@ bool WalkFast(DabSetup& ds, const Placement& p) noexcept
         return false;
     // Every sample must lie inside the brush area; otherwise the general kernel skips the strays.
     const int32_t width = p.x1 - p.x0;
+    bool contiguous = true;
     for (int32_t j = 0; j < width; ++j) {
         const int32_t col = ds.sx + st.scaleTable[j];
         if (col < 0 || col >= ds.area)
             return false;
         columnSample[j] = col;
+        contiguous = contiguous && col == ds.sx + j;
     }
     for (int32_t k = p.k0, n = p.k0 + (p.y1 - p.y0); k < n; ++k)
         if (st.scaleTable[k] < 0 || st.scaleTable[k] >= ds.area)
             return false;
-    static constexpr auto table = MakeTable(std::make_integer_sequence<int, 64>{});
+    static constexpr auto table = MakeTable(std::make_integer_sequence<int, 128>{});
     const int flags = (ds.grit ? 1 : 0) | (ds.texture ? 2 : 0) | (ds.mask ? 4 : 0) | (ds.scaleAlpha ? 8 : 0) |
-                      (ds.alphaAllowed ? 16 : 0) | (ds.colour[3] == 65535 ? 32 : 0);
-    table[flags](ds, p);
+                      (ds.alphaAllowed ? 16 : 0) | (ds.colour[3] == 65535 ? 32 : 0) | (contiguous ? 64 : 0);
+    if (dabSimd && contiguous && Avx2Available())
+        WalkNormalAvx2(ds, p, flags & 63);
+    else
+        table[flags](ds, p);
     return true;
 }
 

@@ -73,36 +73,38 @@ Placement Place(int32_t x, int32_t y, int32_t width, int32_t height) noexcept
     return p;
 }
 
-// The row loop, with the presence of texture and mask decided once per call.
 template <bool kTexture, bool kMask>
-void AdjustArea(uint8_t* image, size_t pitchBytes, const Placement& p, const uint8_t* texture,
-                const uint16_t* mask) noexcept
+void AdjustRow(uint8_t* pixel, const uint8_t* texture, const uint16_t* mask, size_t count) noexcept
 {
-    const size_t canvasWidth = static_cast<size_t>(engine::canvasWidth);
-    for (int64_t cy = p.top; cy < p.bottom; ++cy) {
-        const size_t canvasRow = static_cast<size_t>(cy) * canvasWidth;
-        uint8_t* pixel = image + static_cast<size_t>(cy - p.y) * pitchBytes + static_cast<size_t>(p.left - p.x) * 4;
-        for (int64_t cx = p.left; cx < p.right; ++cx, pixel += 4) {
-            const uint32_t alpha = pixel[3];
-            if (alpha == 0)
-                continue; // trunc(F x (1 / 65535) x 0) = 0
-            uint32_t factor = 0xFFFF;
-            if constexpr (kTexture)
-                factor = TextureAdjustFactor(texture[canvasRow + static_cast<size_t>(cx)]);
-            if constexpr (kMask) {
-                const uint32_t m = mask[canvasRow + static_cast<size_t>(cx)];
-                if (m != 0xFFFF)
-                    factor = factor * m / 65536;
-            }
-            if (factor != 0xFFFF) // a whole factor leaves alpha exactly as it is
-                pixel[3] = AdjustedAlpha(factor, alpha);
+    // No branch on the data: a whole factor (65535 x (1 / 65535) is exactly 1) and a zero alpha both
+    // come out of the formula unchanged, so every pixel takes the same path.
+    for (size_t i = 0; i < count; ++i, pixel += 4) {
+        uint32_t factor = 0xFFFF;
+        if constexpr (kTexture)
+            factor = TextureAdjustFactor(texture[i]);
+        if constexpr (kMask) {
+            const uint32_t m = mask[i];
+            factor = m != 0xFFFF ? factor * m / 65536 : factor;
         }
+        pixel[3] = AdjustedAlpha(factor, pixel[3]);
     }
 }
 
 } // namespace
 
+void AdjustRowScalar(uint8_t* pixels, const uint8_t* texture, const uint16_t* mask, size_t count) noexcept
+{
+    if (texture && mask)
+        AdjustRow<true, true>(pixels, texture, mask, count);
+    else if (texture)
+        AdjustRow<true, false>(pixels, texture, mask, count);
+    else if (mask)
+        AdjustRow<false, true>(pixels, texture, mask, count);
+}
+
 // The mask is in force when maskActive is set and the plane exists.
+// Decision: the result is 1 whenever texture or mask is in force and there is an image, even if the image
+// lies wholly off the canvas; 0 only when neither is in force or the image is null.
 int32_t AdjustRGBA32RectByMaskAndTexture(uint8_t* image, int32_t x, int32_t y, int32_t width, int32_t height)
 {
     if (!image)
@@ -114,13 +116,21 @@ int32_t AdjustRGBA32RectByMaskAndTexture(uint8_t* image, int32_t x, int32_t y, i
     if (width <= 0 || height <= 0)
         return 1;
     const Placement p = Place(x, y, width, height);
+    if (p.left >= p.right)
+        return 1;
     const size_t pitchBytes = static_cast<size_t>(width) * 4;
-    if (texture && mask)
-        AdjustArea<true, true>(image, pitchBytes, p, texture, mask);
-    else if (texture)
-        AdjustArea<true, false>(image, pitchBytes, p, texture, mask);
-    else
-        AdjustArea<false, true>(image, pitchBytes, p, texture, mask);
+    const size_t canvasWidth = static_cast<size_t>(engine::canvasWidth);
+    const size_t count = static_cast<size_t>(p.right - p.left);
+    for (int64_t cy = p.top; cy < p.bottom; ++cy) {
+        const size_t at = static_cast<size_t>(cy) * canvasWidth + static_cast<size_t>(p.left);
+        uint8_t* row = image + static_cast<size_t>(cy - p.y) * pitchBytes + static_cast<size_t>(p.left - p.x) * 4;
+        const uint8_t* textureRow = texture ? texture + at : nullptr;
+        const uint16_t* maskRow = mask ? mask + at : nullptr;
+        if (adjustSimd)
+            AdjustRowAvx2(row, textureRow, maskRow, count);
+        else
+            AdjustRowScalar(row, textureRow, maskRow, count);
+    }
     return 1;
 }
 

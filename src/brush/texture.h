@@ -1,6 +1,7 @@
 // The texture plane (one byte per canvas pixel, 4..250) and the mask/texture adjustments.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/buffer.h"
@@ -55,5 +56,12 @@ constexpr uint8_t AdjustedAlpha(uint32_t factor, uint32_t alpha) noexcept
 }
 static_assert(65535 * kInv65535 == 1.0, "a whole factor leaves alpha as it is");
 static_assert(AdjustedAlpha(TextureAdjustFactor(4), 255) == 7 && AdjustedAlpha(0xFFFF, 255) == 255);
+
+// Row kernels of the adjustment: count RGBA32 pixels against the matching texture and mask row; a null
+// row is not in force. The AVX2 kernel gives the same bytes as the scalar one (the same operations in
+// the same order, four doubles at a time); adjustSimd selects it, set when the processor has AVX2.
+void AdjustRowScalar(uint8_t* pixels, const uint8_t* texture, const uint16_t* mask, size_t count) noexcept;
+void AdjustRowAvx2(uint8_t* pixels, const uint8_t* texture, const uint16_t* mask, size_t count) noexcept;
+extern bool adjustSimd;
 
 } // namespace tav::brush

@@ -18,6 +18,10 @@
 //      unchanged here: the display gives it its own rule, the merge keeps the destination.
 //   6. Back to 16 bits:          ToColour16(d.c[i]) = trunc(c x 65280), ToAlpha16(d.a) = trunc(a x 65535).
 //
+// The formulas themselves live in blend_formulas.h, written once over a lane type: ScalarOps below
+// (one pixel, used here and by the merge) and the compositor's AVX2 lanes (eight pixels) run the
+// same operations in the same order, so both give the same bits.
+//
 // Everything is single precision, evaluated left to right as the formulas read, with each
 // intermediate (Sca, Dca, Rest, 1 / Da') held in a float. The build keeps -ffp-contract=off, so no
 // product is fused into an addition and every float operation rounds once.
@@ -26,6 +30,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "compose/blend_formulas.h"
 #include "engine/layers.h"
 
 namespace tav::compose {
@@ -48,6 +53,7 @@ constexpr bool IsTextureMode(int32_t mode) noexcept { return mode >= 17 && mode 
 
 // Limits to 0..1. A NaN (only reachable through degenerate divisions) becomes 0.
 inline float Clamp01(float v) noexcept { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
+static_assert(sizeof(float) == 4, "single precision lanes");
 
 // trunc(c x 65280) and trunc(a x 65535) for values already limited to 0..1.
 inline uint32_t ToColour16(float c) noexcept { return static_cast<uint32_t>(c * kColourScale); }
@@ -255,73 +261,22 @@ constexpr int32_t FormulaOf(int32_t mode) noexcept
     return mode;
 }
 
-// X for one channel of the separable modes.
-template <int32_t F>
-inline float SeparableX(float sca, float dca, float sa, float da, float rest) noexcept
-{
-    if constexpr (F == engine::kNormal) {
-        // Sca + Dca x (1 - Sa)
-        return sca + dca * (1.0f - sa);
-    } else if constexpr (F == engine::kMultiply) {
-        return sca * dca + rest;
-    } else if constexpr (F == engine::kScreen) {
-        return sca + dca - sca * dca;
-    } else if constexpr (F == engine::kDarken) {
-        const float p = sca * da, q = dca * sa;
-        return (p < q ? p : q) + rest;
-    } else if constexpr (F == engine::kLighten) {
-        const float p = sca * da, q = dca * sa;
-        return (p > q ? p : q) + rest;
-    } else if constexpr (F == engine::kDifference) {
-        // Sca + Dca - 2 x min(Sca x Da, Dca x Sa)
-        const float p = sca * da, q = dca * sa;
-        return sca + dca - 2.0f * (p < q ? p : q);
-    } else if constexpr (F == engine::kExclusion) {
-        // Sca x Da + Dca x Sa - 2 x Sca x Dca + Rest
-        return sca * da + dca * sa - 2.0f * sca * dca + rest;
-    } else if constexpr (F == engine::kOverlay) {
-        if (2.0f * dca < da)
-            return 2.0f * sca * dca + rest;
-        return sa * da - 2.0f * (da - dca) * (sa - sca) + rest;
-    } else if constexpr (F == engine::kHardLight) {
-        if (2.0f * sca < sa)
-            return 2.0f * sca * dca + rest;
-        return sa * da - 2.0f * (da - dca) * (sa - sca) + rest;
-    } else if constexpr (F == engine::kSoftLight) {
-        // m = Dca / Da
-        const float m = dca / da;
-        if (2.0f * sca < sa)
-            return dca * (sa + (1.0f - m) * (2.0f * sca - sa)) + rest;
-        if (8.0f * dca <= da)
-            return dca * (sa + (1.0f - m) * (3.0f - 8.0f * m) * (2.0f * sca - sa)) + rest;
-        return dca * sa + (std::sqrt(m) * da - dca) * (2.0f * sca - sa) + rest;
-    } else if constexpr (F == engine::kDodge) {
-        if (sca * da + dca * sa >= sa * da)
-            return sa * da + rest;
-        return dca * sa / (1.0f - sca / sa) + rest;
-    } else if constexpr (F == engine::kBurn) {
-        if (sca * da + dca * sa <= sa * da)
-            return rest;
-        return sa * (sca * da + dca * sa - sa * da) / sca + rest;
-    } else if constexpr (F == engine::kAdd) {
-        return sca + dca;
-    } else if constexpr (F == engine::kSubtract) {
-        return sca + dca - sa * da;
-    } else {
-        static_assert(F == engine::kNormal, "not a separable formula");
-        return 0.0f;
-    }
-}
+// One-pixel lanes for the formulas of blend_formulas.h.
+struct ScalarOps {
+    using F = float;
+    using M = bool;
+    static F Set(float v) noexcept { return v; }
+    static M Lt(F a, F b) noexcept { return a < b; }
+    static M Le(F a, F b) noexcept { return a <= b; }
+    static M Ge(F a, F b) noexcept { return a >= b; }
+    static F Sel(M m, F a, F b) noexcept { return m ? a : b; }
+    static F Min(F a, F b) noexcept { return a < b ? a : b; }
+    static F Max(F a, F b) noexcept { return a > b ? a : b; }
+    static F Sqrt(F a) noexcept { return std::sqrt(a); }
+};
 
 // Divides by the new alpha: Da' limited to 0..1, colour = X x (1 / Da'), each limited to 0..1.
-inline void Normalise(const float x[3], float na, FloatPixel& d) noexcept
-{
-    na = Clamp01(na);
-    const float inv = 1.0f / na;
-    for (int i = 0; i < 3; ++i)
-        d.c[i] = Clamp01(x[i] * inv);
-    d.a = na;
-}
+inline void Normalise(const float x[3], float na, FloatPixel& d) noexcept { NormaliseT<ScalarOps>(x, na, d.c, d.a); }
 
 // Luminance of the source colour, 0..1: (R + G + B) / 195840.
 inline float Luminance(const uint32_t c[3]) noexcept
@@ -333,40 +288,9 @@ inline float Luminance(const uint32_t c[3]) noexcept
 template <int32_t F>
 inline void BlendFloatFormula(const uint32_t c[3], uint32_t w, FloatPixel& d) noexcept
 {
-    const float sa = FromAlpha16(w);
-    const float da = d.a;
-    float x[3];
-    if constexpr (F == engine::kTexturize) {
-        // t = -(0.5 - L) x Sa or (L - 0.5) x Sa; M = mean of (D + t);
-        // X = D - (0.5 - M) x 1.75 x Sa or D + (M - 0.5) x 1.75 x Sa.
-        const float l = Luminance(c);
-        const float t = l < 0.5f ? -(0.5f - l) * sa : (l - 0.5f) * sa;
-        const float mean = ((d.c[0] + t) + (d.c[1] + t) + (d.c[2] + t)) / 3.0f;
-        for (int i = 0; i < 3; ++i)
-            x[i] = mean < 0.5f ? d.c[i] - (0.5f - mean) * 1.75f * sa : d.c[i] + (mean - 0.5f) * 1.75f * sa;
-        Normalise(x, da, d);
-    } else if constexpr (F == engine::kTexturize2) {
-        // X = D - (0.5 - L) x 1.75 x Sa or D + (L - 0.5) x 1.75 x Sa.
-        const float l = Luminance(c);
-        for (int i = 0; i < 3; ++i)
-            x[i] = l < 0.5f ? d.c[i] - (0.5f - l) * 1.75f * sa : d.c[i] + (l - 0.5f) * 1.75f * sa;
-        Normalise(x, da, d);
-    } else if constexpr (F == engine::kTexturize3) {
-        (void)sa;
-        (void)x;
-    } else {
-        const float oneMinusDa = 1.0f - da;
-        const float oneMinusSa = 1.0f - sa;
-        for (int i = 0; i < 3; ++i) {
-            const float s = FromColour16(c[i]);
-            const float sca = s * sa;
-            const float dca = d.c[i] * da;
-            const float rest = sca * oneMinusDa + dca * oneMinusSa;
-            x[i] = SeparableX<F>(sca, dca, sa, da, rest);
-        }
-        const float na = (F == engine::kAdd || F == engine::kSubtract) ? da + sa : sa + da - sa * da;
-        Normalise(x, na, d);
-    }
+    const float s[3] = {FromColour16(c[0]), FromColour16(c[1]), FromColour16(c[2])};
+    const float l = (F == engine::kTexturize || F == engine::kTexturize2) ? Luminance(c) : 0.0f;
+    FormulaT<F, ScalarOps>(s, FromAlpha16(w), l, d.c, d.a);
 }
 
 // Mode M (0..41, after the pre-step) of source (c, w) over backdrop d, in place. 19 changes nothing.

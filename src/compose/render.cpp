@@ -125,22 +125,6 @@ struct EntryPass {
     uint32_t ao;
 };
 
-inline void LoadFloat(int32_t i, FloatPixel& d) noexcept
-{
-    if (chunk.isFloat[i]) {
-        std::memcpy(&d, chunk.fr + 4 * i, sizeof d);
-    } else {
-        const uint16_t* q = chunk.acc + 4 * i;
-        d = FloatPixel{{FromColour16(q[0]), FromColour16(q[1]), FromColour16(q[2])}, FromAlpha16(q[3])};
-    }
-}
-
-inline void StoreFloat(int32_t i, const FloatPixel& d) noexcept
-{
-    std::memcpy(chunk.fr + 4 * i, &d, sizeof d);
-    chunk.isFloat[i] = 1;
-}
-
 inline void StoreInt(int32_t i, uint32_t r, uint32_t g, uint32_t b, uint32_t a) noexcept
 {
     uint16_t* q = chunk.acc + 4 * i;
@@ -151,14 +135,30 @@ inline void StoreInt(int32_t i, uint32_t r, uint32_t g, uint32_t b, uint32_t a) 
     chunk.isFloat[i] = 0;
 }
 
-// Steps 1-5 for chunk pixels [start, end) of one entry. F is the entry's formula; Alpha runs the
-// alpha-mode pre-step.
+// The floating result of pixel i becomes the latest value, holding what the integer one held.
+inline void MaterialiseFloat(int32_t i) noexcept
+{
+    if (chunk.isFloat[i])
+        return;
+    const uint16_t* q = chunk.acc + 4 * i;
+    chunk.fr[0][i] = FromColour16(q[0]);
+    chunk.fr[1][i] = FromColour16(q[1]);
+    chunk.fr[2][i] = FromColour16(q[2]);
+    chunk.fr[3][i] = FromAlpha16(q[3]);
+    chunk.isFloat[i] = 1;
+}
+
+// Steps 1-5 for chunk pixels [start, end) of one entry, in integers; pixels that need the floating
+// formula are staged (sc, apply) for the formula pass. F is the entry's formula; Alpha runs the
+// alpha-mode pre-step. Returns the number of staged pixels.
 template <int32_t F, bool Alpha>
-void ApplyEntry(const EntryPass& pass, int32_t start, int32_t end) noexcept
+int32_t StageEntry(const EntryPass& pass, int32_t start, int32_t end) noexcept
 {
     const Entry& e = *pass.entry;
     const uint32_t opacity = e.opacity;
+    int32_t staged = 0;
     for (int32_t i = start; i < end; ++i) {
+        chunk.apply[i] = 0;
         const int32_t cx = pass.columns[i];
         const uint16_t* p = pass.row + 4 * static_cast<size_t>(cx);
         // 1. Alpha; the background is opaque; transparent colour-mode pixels are skipped.
@@ -182,7 +182,7 @@ void ApplyEntry(const EntryPass& pass, int32_t start, int32_t end) noexcept
         int32_t mode = e.mode;
         if constexpr (Alpha)
             AlphaModePreStep(mode, c, w, pass.ao);
-        // 5. Combine.
+        // 5. Combine: over an empty backdrop, the opaque Normal copy, else the formula.
         if (!chunk.isFloat[i] && chunk.acc[4 * i + 3] == 0) {
             if (IsTextureMode(mode))
                 StoreInt(i, 0, 0, 0, 0);
@@ -196,62 +196,121 @@ void ApplyEntry(const EntryPass& pass, int32_t start, int32_t end) noexcept
                 continue;
             }
         }
-        FloatPixel d;
         if constexpr (F == engine::kTexturize3) {
             // Decision: a Texturize3 paint layer shows its own colour, opaque, when the current
             // layer's slot number equals the paint layer's position in the visit list, and leaves
             // the backdrop alone otherwise: the comparison is taken literally.
             if (e.index != engine::currentLayerIndex)
                 continue;
-            d = FloatPixel{{Clamp01(FromColour16(c[0])), Clamp01(FromColour16(c[1])), Clamp01(FromColour16(c[2]))},
-                           1.0f};
+            chunk.fr[0][i] = Clamp01(FromColour16(c[0]));
+            chunk.fr[1][i] = Clamp01(FromColour16(c[1]));
+            chunk.fr[2][i] = Clamp01(FromColour16(c[2]));
+            chunk.fr[3][i] = 1.0f;
+            chunk.isFloat[i] = 1;
+            chunkHasFloat = true;
         } else {
-            LoadFloat(i, d);
-            BlendFloatFormula<F>(c, w, d);
+            MaterialiseFloat(i);
+            chunk.sc[0][i] = c[0];
+            chunk.sc[1][i] = c[1];
+            chunk.sc[2][i] = c[2];
+            chunk.sc[3][i] = w;
+            chunk.apply[i] = 1;
+            ++staged;
         }
-        StoreFloat(i, d);
+    }
+    if (staged)
         chunkHasFloat = true;
+    return staged;
+}
+
+// Scalar formula pass over [start, end): the reference for the vector one.
+template <int32_t F>
+void ScalarFormulaRange(ChunkState& ch, int32_t start, int32_t end) noexcept
+{
+    for (int32_t i = start; i < end; ++i) {
+        if (!ch.apply[i])
+            continue;
+        const uint32_t c[3] = {ch.sc[0][i], ch.sc[1][i], ch.sc[2][i]};
+        FloatPixel d{{ch.fr[0][i], ch.fr[1][i], ch.fr[2][i]}, ch.fr[3][i]};
+        BlendFloatFormula<F>(c, ch.sc[3][i], d);
+        ch.fr[0][i] = d.c[0];
+        ch.fr[1][i] = d.c[1];
+        ch.fr[2][i] = d.c[2];
+        ch.fr[3][i] = d.a;
     }
 }
 
-using ApplyFn = void (*)(const EntryPass&, int32_t, int32_t) noexcept;
+template <int32_t F>
+void ScalarFormulaSpan(ChunkState& ch, int32_t count)
+{
+    ScalarFormulaRange<F>(ch, 0, count);
+}
+
+using StageFn = int32_t (*)(const EntryPass&, int32_t, int32_t) noexcept;
 
 template <int32_t F>
-constexpr ApplyFn kApply[2] = {&ApplyEntry<F, false>, &ApplyEntry<F, true>};
+constexpr StageFn kStage[2] = {&StageEntry<F, false>, &StageEntry<F, true>};
 
-ApplyFn ApplyFor(int32_t formula, bool alpha) noexcept
+StageFn StageFor(int32_t formula, bool alpha) noexcept
 {
     const int a = alpha ? 1 : 0;
     switch (formula) {
-    case engine::kMultiply: return kApply<engine::kMultiply>[a];
-    case engine::kScreen: return kApply<engine::kScreen>[a];
-    case engine::kDarken: return kApply<engine::kDarken>[a];
-    case engine::kLighten: return kApply<engine::kLighten>[a];
-    case engine::kDifference: return kApply<engine::kDifference>[a];
-    case engine::kExclusion: return kApply<engine::kExclusion>[a];
-    case engine::kOverlay: return kApply<engine::kOverlay>[a];
-    case engine::kHardLight: return kApply<engine::kHardLight>[a];
-    case engine::kSoftLight: return kApply<engine::kSoftLight>[a];
-    case engine::kDodge: return kApply<engine::kDodge>[a];
-    case engine::kBurn: return kApply<engine::kBurn>[a];
-    case engine::kAdd: return kApply<engine::kAdd>[a];
-    case engine::kSubtract: return kApply<engine::kSubtract>[a];
-    case engine::kTexturize: return kApply<engine::kTexturize>[a];
-    case engine::kTexturize2: return kApply<engine::kTexturize2>[a];
-    case engine::kTexturize3: return kApply<engine::kTexturize3>[a];
-    default: return kApply<engine::kNormal>[a];
+    case engine::kMultiply: return kStage<engine::kMultiply>[a];
+    case engine::kScreen: return kStage<engine::kScreen>[a];
+    case engine::kDarken: return kStage<engine::kDarken>[a];
+    case engine::kLighten: return kStage<engine::kLighten>[a];
+    case engine::kDifference: return kStage<engine::kDifference>[a];
+    case engine::kExclusion: return kStage<engine::kExclusion>[a];
+    case engine::kOverlay: return kStage<engine::kOverlay>[a];
+    case engine::kHardLight: return kStage<engine::kHardLight>[a];
+    case engine::kSoftLight: return kStage<engine::kSoftLight>[a];
+    case engine::kDodge: return kStage<engine::kDodge>[a];
+    case engine::kBurn: return kStage<engine::kBurn>[a];
+    case engine::kAdd: return kStage<engine::kAdd>[a];
+    case engine::kSubtract: return kStage<engine::kSubtract>[a];
+    case engine::kTexturize: return kStage<engine::kTexturize>[a];
+    case engine::kTexturize2: return kStage<engine::kTexturize2>[a];
+    case engine::kTexturize3: return kStage<engine::kTexturize3>[a];
+    default: return kStage<engine::kNormal>[a];
     }
 }
 
-struct FallbackContext {
+using RangeFn = void (*)(ChunkState&, int32_t, int32_t) noexcept;
+
+RangeFn RangeFor(int32_t formula) noexcept
+{
+    switch (formula) {
+    case engine::kMultiply: return &ScalarFormulaRange<engine::kMultiply>;
+    case engine::kScreen: return &ScalarFormulaRange<engine::kScreen>;
+    case engine::kDarken: return &ScalarFormulaRange<engine::kDarken>;
+    case engine::kLighten: return &ScalarFormulaRange<engine::kLighten>;
+    case engine::kDifference: return &ScalarFormulaRange<engine::kDifference>;
+    case engine::kExclusion: return &ScalarFormulaRange<engine::kExclusion>;
+    case engine::kOverlay: return &ScalarFormulaRange<engine::kOverlay>;
+    case engine::kHardLight: return &ScalarFormulaRange<engine::kHardLight>;
+    case engine::kSoftLight: return &ScalarFormulaRange<engine::kSoftLight>;
+    case engine::kDodge: return &ScalarFormulaRange<engine::kDodge>;
+    case engine::kBurn: return &ScalarFormulaRange<engine::kBurn>;
+    case engine::kAdd: return &ScalarFormulaRange<engine::kAdd>;
+    case engine::kSubtract: return &ScalarFormulaRange<engine::kSubtract>;
+    case engine::kTexturize: return &ScalarFormulaRange<engine::kTexturize>;
+    case engine::kTexturize2: return &ScalarFormulaRange<engine::kTexturize2>;
+    default: return &ScalarFormulaRange<engine::kNormal>;
+    }
+}
+
+// General steps and the scalar formula for a group the colour-span kernel hands back.
+struct ColourContext {
     const EntryPass* pass;
-    int32_t base; // chunk index of the kernel's first pixel
+    StageFn stage;
+    RangeFn formula;
 };
 
-void OpaqueNormalFallback(void* context, int32_t start, int32_t count)
+void ColourFallback(void* context, int32_t start, int32_t count)
 {
-    const auto* fc = static_cast<const FallbackContext*>(context);
-    ApplyEntry<engine::kNormal, false>(*fc->pass, fc->base + start, fc->base + start + count);
+    const auto* cc = static_cast<const ColourContext*>(context);
+    if (cc->stage(*cc->pass, start, start + count) > 0)
+        cc->formula(chunk, start, start + count);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -286,11 +345,10 @@ constexpr uint32_t CellValue(int32_t cx, int32_t cy) noexcept { return ((cx / 32
 inline void ResultOf(int32_t i, uint32_t v[4]) noexcept
 {
     if (chunk.isFloat[i]) {
-        const float* f = chunk.fr + 4 * i;
-        v[0] = ToColour16(f[0]);
-        v[1] = ToColour16(f[1]);
-        v[2] = ToColour16(f[2]);
-        v[3] = ToAlpha16(f[3]);
+        v[0] = ToColour16(chunk.fr[0][i]);
+        v[1] = ToColour16(chunk.fr[1][i]);
+        v[2] = ToColour16(chunk.fr[2][i]);
+        v[3] = ToAlpha16(chunk.fr[3][i]);
     } else {
         const uint16_t* q = chunk.acc + 4 * i;
         v[0] = q[0];
@@ -351,23 +409,29 @@ void PackFallback(void* context, int32_t start, int32_t count)
 // ---------------------------------------------------------------------------------------------
 // Scalar reference kernels
 
-void ScalarOpaqueNormal(const uint16_t* source, uint16_t* acc, int32_t count, FallbackFn fallback, void* context)
+int32_t ScalarOpaqueNormal(const uint16_t* source, uint16_t* acc, int32_t count)
 {
-    for (int32_t i = 0; i < count; ++i) {
-        const uint16_t* p = source + 4 * i;
-        uint16_t* q = acc + 4 * i;
-        const uint16_t a = p[3];
-        if (a == 0)
-            continue;
-        if (q[3] == 0) {
-            std::memcpy(q, p, 8);
-        } else if (a >= kOpaque) {
-            std::memcpy(q, p, 6);
-            q[3] = 0xFFFF;
-        } else {
-            fallback(context, i, 1);
+    for (int32_t g = 0; g < count; g += 8) {
+        const int32_t end = g + 8 < count ? g + 8 : count;
+        for (int32_t i = g; i < end; ++i) {
+            const uint16_t a = source[4 * i + 3];
+            if (a != 0 && a < kOpaque && acc[4 * i + 3] != 0)
+                return g;
+        }
+        for (int32_t i = g; i < end; ++i) {
+            const uint16_t* p = source + 4 * i;
+            uint16_t* q = acc + 4 * i;
+            if (p[3] == 0)
+                continue;
+            if (q[3] == 0) {
+                std::memcpy(q, p, 8);
+            } else {
+                std::memcpy(q, p, 6);
+                q[3] = 0xFFFF;
+            }
         }
     }
+    return count;
 }
 
 void ScalarBackground(const uint16_t* source, uint16_t* acc, int32_t count)
@@ -392,7 +456,29 @@ void ScalarPack(const uint16_t* acc, uint8_t* out, int32_t count, FallbackFn fal
     }
 }
 
-const RowKernels kScalarKernels{&ScalarOpaqueNormal, &ScalarBackground, &ScalarPack};
+constexpr RowKernels MakeScalarKernels() noexcept
+{
+    RowKernels k{&ScalarOpaqueNormal, &ScalarBackground, &ScalarPack, nullptr, {}, {}};
+    k.formula[engine::kNormal] = &ScalarFormulaSpan<engine::kNormal>;
+    k.formula[engine::kMultiply] = &ScalarFormulaSpan<engine::kMultiply>;
+    k.formula[engine::kScreen] = &ScalarFormulaSpan<engine::kScreen>;
+    k.formula[engine::kDarken] = &ScalarFormulaSpan<engine::kDarken>;
+    k.formula[engine::kLighten] = &ScalarFormulaSpan<engine::kLighten>;
+    k.formula[engine::kDifference] = &ScalarFormulaSpan<engine::kDifference>;
+    k.formula[engine::kExclusion] = &ScalarFormulaSpan<engine::kExclusion>;
+    k.formula[engine::kOverlay] = &ScalarFormulaSpan<engine::kOverlay>;
+    k.formula[engine::kHardLight] = &ScalarFormulaSpan<engine::kHardLight>;
+    k.formula[engine::kSoftLight] = &ScalarFormulaSpan<engine::kSoftLight>;
+    k.formula[engine::kDodge] = &ScalarFormulaSpan<engine::kDodge>;
+    k.formula[engine::kBurn] = &ScalarFormulaSpan<engine::kBurn>;
+    k.formula[engine::kAdd] = &ScalarFormulaSpan<engine::kAdd>;
+    k.formula[engine::kSubtract] = &ScalarFormulaSpan<engine::kSubtract>;
+    k.formula[engine::kTexturize] = &ScalarFormulaSpan<engine::kTexturize>;
+    k.formula[engine::kTexturize2] = &ScalarFormulaSpan<engine::kTexturize2>;
+    return k;
+}
+
+const RowKernels kScalarKernels = MakeScalarKernels();
 const RowKernels* activeKernels = nullptr; // null until the first render picks them
 KernelChoice kernelChoice = KernelChoice::Best;
 
@@ -419,31 +505,75 @@ struct RowContext {
     uint32_t ao;
 };
 
+// A reduced row's source pixels gathered per entry, so the contiguous kernels serve it too.
+alignas(64) uint16_t gatheredRow[4 * kChunk];
+alignas(64) uint16_t gatheredMask[4 * kChunk];
+int32_t identityColumns[kChunk];
+
+void Gather(const uint16_t* row, const int32_t* columns, int32_t count, uint16_t* to) noexcept
+{
+    for (int32_t i = 0; i < count; ++i)
+        std::memcpy(to + 4 * i, row + 4 * static_cast<size_t>(columns[i]), 8);
+}
+
 void CompositeChunk(const RowContext& rc, const int32_t* columns, int32_t count, bool contiguous, uint8_t* out) noexcept
 {
     const RowKernels& k = Kernels();
     const bool shortcuts = kernelChoice != KernelChoice::Reference;
+    const bool gather = shortcuts && !contiguous;
+    if (gather && identityColumns[kChunk - 1] != kChunk - 1)
+        for (int32_t i = 0; i < kChunk; ++i)
+            identityColumns[i] = i;
+    const int32_t* sourceColumns = gather ? identityColumns : columns;
     std::memset(chunk.acc, 0, 8 * static_cast<size_t>(count));
     std::memset(chunk.isFloat, 0, static_cast<size_t>(count));
+    // The formula passes run in groups of 8: padding pixels never apply.
+    const int32_t padded = (count + 7) & ~7;
+    std::memset(chunk.apply + count, 0, static_cast<size_t>(padded - count));
     chunkHasFloat = false;
     const size_t rowOffset = static_cast<size_t>(rc.row) * static_cast<size_t>(engine::rowStride);
     for (int32_t n = 0; n < visit.count; ++n) {
         const Entry& e = visit.entries[n];
-        EntryPass pass{&e, e.pixels + rowOffset, e.maskPixels ? e.maskPixels + rowOffset : nullptr, columns,
+        EntryPass pass{&e, e.pixels + rowOffset, e.maskPixels ? e.maskPixels + rowOffset : nullptr, sourceColumns,
                        n == 0 && visit.background, rc.ao};
+        if (gather) {
+            Gather(pass.row, columns, count, gatheredRow);
+            pass.row = gatheredRow;
+            if (pass.maskRow) {
+                Gather(pass.maskRow, columns, count, gatheredMask);
+                pass.maskRow = gatheredMask;
+            }
+            contiguous = true;
+        }
         // The background over the empty start: colour modes without a texture rule at full opacity
         // give (R, G, B, 0xFFFF).
         if (shortcuts && contiguous && pass.backgroundFirst && e.opacity >= 255 && (e.mode < 17 || e.mode == 20)) {
-            k.background(pass.row + 4 * static_cast<size_t>(columns[0]), chunk.acc, count);
+            k.background(pass.row + 4 * static_cast<size_t>(sourceColumns[0]), chunk.acc, count);
             continue;
         }
-        if (shortcuts && contiguous && !chunkHasFloat && e.mode == engine::kNormal && e.opacity >= 255 && !pass.maskRow) {
-            FallbackContext fc{&pass, 0};
-            k.opaqueNormal(pass.row + 4 * static_cast<size_t>(columns[0]), chunk.acc, count, &OpaqueNormalFallback,
-                           &fc);
+        const uint16_t* source = pass.row + 4 * static_cast<size_t>(sourceColumns[0]);
+        const bool colourSpan = shortcuts && contiguous && !pass.backgroundFirst && !pass.maskRow &&
+                                e.mode <= engine::kTexturize2 && k.colour[e.formula];
+        int32_t done = 0;
+        // An opaque Normal layer over integer results stays in integers as far as it can.
+        if (shortcuts && contiguous && !chunkHasFloat && e.mode == engine::kNormal && e.opacity >= 255 &&
+            !pass.maskRow)
+            done = k.opaqueNormal(source, chunk.acc, count);
+        if (done == count)
+            continue;
+        // Colour modes in vector form.
+        if (colourSpan) {
+            ColourContext cc{&pass, StageFor(e.formula, false), RangeFor(e.formula)};
+            if (k.colour[e.formula](chunk, source, done, count, e.mode, e.opacity, &ColourFallback, &cc))
+                chunkHasFloat = true;
             continue;
         }
-        ApplyFor(e.formula, IsAlphaMode(e.mode))(pass, 0, count);
+        // The general steps, then the formula over the staged pixels (none before done).
+        std::memset(chunk.apply, 0, static_cast<size_t>(done));
+        if (StageFor(e.formula, IsAlphaMode(e.mode))(pass, done, count) > 0 && e.formula != engine::kTexturize3) {
+            const FormulaSpanFn formula = shortcuts ? k.formula[e.formula] : kScalarKernels.formula[e.formula];
+            formula(chunk, count);
+        }
     }
     FinishPass fp{columns, rc.row, rc.traceRow, rc.maskRow, rc.maskRowIndex, rc.fullStrength};
     if (rc.tracing && rc.tint)
@@ -455,6 +585,9 @@ void CompositeChunk(const RowContext& rc, const int32_t* columns, int32_t count,
     else if (shortcuts && !chunkHasFloat) {
         PackContext pc{&fp, out};
         k.pack(chunk.acc, out, count, &PackFallback, &pc);
+    } else if (shortcuts && k.packMixed) {
+        PackContext pc{&fp, out};
+        k.packMixed(chunk, out, count, &PackFallback, &pc);
     } else
         FinishSpan<false, false>(fp, 0, count, out);
 }

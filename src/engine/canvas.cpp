@@ -90,9 +90,12 @@ void CreateImage(void* window, int32_t width, int32_t height, int32_t brushArea,
     undo::ClearUndo();
     undo::currentUndoMemory = CanvasKilobytes();
     RebuildPatternArrays();
-    // Decision: the working buffers of an earlier canvas are released rather than dropped, so a
-    // CreateImage without DeleteImage does not leak them.
+    // Decision: the working buffers, texture plane and paint layer of an earlier canvas are released
+    // rather than dropped, so a CreateImage without DeleteImage neither leaks them nor lets a stale
+    // plane shape the new canvas's loads.
     imaging::FreeWorkingBuffers();
+    brush::texturePlane.Reset();
+    brush::FreePaintLayer();
 }
 
 void NewSize(void* window, int32_t width, int32_t height, int32_t brushArea, int32_t reserved)
@@ -134,6 +137,9 @@ void DeleteImage()
     for (int32_t slot = 0; slot < kLayerSlots; ++slot)
         DeleteLayer(slot);
     imaging::FreeWorkingBuffers();
+    // Decision: with the canvas gone its size reads 0, so canvas-sized operations called afterwards
+    // find nothing to walk.
+    canvasWidth = canvasHeight = rowStride = 0;
 }
 
 } // namespace tav::engine

@@ -1,20 +1,17 @@
 // The named-effect dispatcher: the frame of every call and the table of effect names.
-#include "imaging/effects.h"
-
 #include <algorithm>
 #include <cstring>
 
+#include "brush/texture.h"
 #include "engine/canvas.h"
 #include "engine/layers.h"
 #include "engine/pixels.h"
 #include "exports/guard.h"
 #include "imaging/adjust.h"
+#include "imaging/effects.h"
 #include "imaging/filters.h"
-#include "brush/texture.h"
-#include "engine/layers.h"
-#include "engine/pixels.h"
-#include "mask/mask.h"
 #include "imaging/ipl_buffers.h"
+#include "mask/mask.h"
 
 namespace tav::imaging {
 
@@ -296,7 +293,9 @@ int32_t IPLImageProcess(const char* effectName, int32_t seed, const int32_t slid
     }
     a.style1 = style1, a.style2 = style2;
     a.red = red, a.green = green, a.blue = blue;
-    a.backgroundColor = red + 256 * green + 65536 * blue;
+    // Wraps like the 32-bit sum it is for components outside 0 .. 255.
+    a.backgroundColor = static_cast<int32_t>(static_cast<uint32_t>(red) + 256u * static_cast<uint32_t>(green) +
+                                             65536u * static_cast<uint32_t>(blue));
     a.fileName = fileName;
     // Decision: a buffer allocated before a change of canvas size counts as missing (it is too small).
     if (!CanvasSized(IPLSrcBuffer32, 4) || !CanvasSized(IPLDstBuffer32, 4))

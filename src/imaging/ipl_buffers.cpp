@@ -4,13 +4,10 @@
 #include <new>
 
 #include "bindings/is3_flip.h"
+#include "brush/texture.h"
 #include "engine/canvas.h"
 #include "engine/layers.h"
 #include "engine/pixels.h"
-#include "brush/texture.h"
-#include "engine/layers.h"
-#include "engine/pixels.h"
-#include "mask/mask.h"
 #include "imaging/ipl_buffers.h"
 #include "mask/mask.h"
 

@@ -94,6 +94,23 @@ void ApplyMaskToAlpha_RGBA32(uint8_t* rgba32) noexcept;
 void ReplaceFromRGBAImageAlphaRange(uint8_t* rgba32, int32_t a, int32_t t, int32_t r, int32_t g, int32_t b,
                                     int32_t alpha) noexcept;
 
+// Hue-range kernels over count RGBA32 pixels and their plane values: a pixel whose hue h has any of
+// |trunc(h - h0)|, |trunc(h - (h0 - 360))|, |trunc(h - 360 - h0)| within tolerance degrees gets value.
+// The tolerance is kept in -1..1000, which decides the same as any wider one (hue distances lie within
+// 0..721). The AVX2 kernel gives the same plane as the scalar one; hueSimd selects it, set when the
+// processor has AVX2.
+struct HueReference {
+    double h0;
+    double h0Minus360;
+    int32_t tolerance;
+};
+HueReference MakeHueReference(double h0, int64_t tolerance) noexcept;
+void HueRangeScalar(const uint8_t* rgba32, uint16_t* plane, size_t count, const HueReference& reference,
+                    uint16_t value) noexcept;
+void HueRangeAvx2(const uint8_t* rgba32, uint16_t* plane, size_t count, const HueReference& reference,
+                  uint16_t value) noexcept;
+extern bool hueSimd;
+
 // Tolerances in percent as bytes, trunc(t x 2.56), and as hue degrees, trunc(t x 1.8).
 inline int64_t PercentToByteTolerance(int32_t t) noexcept { return static_cast<int64_t>(static_cast<double>(t) * 2.56); }
 inline int64_t PercentToHueTolerance(int32_t t) noexcept { return static_cast<int64_t>(static_cast<double>(t) * 1.8); }

@@ -97,16 +97,37 @@ void CreateMaskFromRGBAImageLuminanceRange(const uint8_t* rgba32, int32_t r, int
     });
 }
 
+HueReference MakeHueReference(double h0, int64_t tolerance) noexcept
+{
+    const int64_t kept = tolerance < -1 ? -1 : tolerance > 1000 ? 1000 : tolerance;
+    return HueReference{h0, h0 - 360, static_cast<int32_t>(kept)};
+}
+
+void HueRangeScalar(const uint8_t* rgba32, uint16_t* plane, size_t count, const HueReference& reference,
+                    uint16_t value) noexcept
+{
+    const HueWindow window{reference.h0, reference.h0Minus360};
+    const int32_t tolerance = reference.tolerance;
+    for (size_t i = 0; i < count; ++i, rgba32 += 4) {
+        const bool matches = window.Holds(imaging::HueOfRGB(rgba32[0], rgba32[1], rgba32[2]), tolerance);
+        const uint16_t keep = static_cast<uint16_t>(-static_cast<int32_t>(!matches));
+        plane[i] = static_cast<uint16_t>((plane[i] & keep) | (value & ~keep));
+    }
+}
+
 // Hue within trunc(t x 1.8) degrees of the reference hue (-1 for a grey reference, as for a grey pixel).
 void CreateMaskFromRGBAImageHueRange(const uint8_t* rgba32, int32_t r, int32_t g, int32_t b, int32_t t,
                                      int32_t k) noexcept
 {
-    const double h0 = imaging::HueOfRGB(LowByte(r), LowByte(g), LowByte(b));
-    const HueWindow window{h0, h0 - 360};
-    const int64_t tolerance = PercentToHueTolerance(t);
-    MarkMatches<4>(rgba32, StrengthToMaskValue(k), [=](const uint8_t* p) {
-        return window.Holds(imaging::HueOfRGB(p[0], p[1], p[2]), tolerance);
-    });
+    uint16_t* plane = MaskIfPresent();
+    if (!plane || !rgba32)
+        return;
+    const HueReference reference =
+        MakeHueReference(imaging::HueOfRGB(LowByte(r), LowByte(g), LowByte(b)), PercentToHueTolerance(t));
+    if (hueSimd)
+        HueRangeAvx2(rgba32, plane, CanvasPixels(), reference, StrengthToMaskValue(k));
+    else
+        HueRangeScalar(rgba32, plane, CanvasPixels(), reference, StrengthToMaskValue(k));
 }
 
 // Hue within hueTol x 180 degrees (the integer distance compared as a real), saturation within satTol

@@ -52,6 +52,7 @@ void SetMaskOptions(int32_t r1, int32_t g1, int32_t b1, int32_t r2, int32_t g2, 
     maskOptions.fullStrength = static_cast<uint8_t>(fullStrength);
 }
 
+// Decision: the three arguments are 16-bit colour values, so only their low 16 bits are used.
 void ClearMask(int32_t r, int32_t g, int32_t b) noexcept
 {
     uint16_t* plane = MaskIfPresent();
@@ -153,6 +154,7 @@ void SaveMask(uint8_t* rgb24, int32_t pitchBytes) noexcept
 
 // L = (B0 + B1 + B2) / 3; value = 65535 when L = 0, else 65280 - 256 x L. Only the part of the
 // width x height picture that lies on the canvas is read.
+// Decision: a pitch shorter than the columns read (or negative) is refused, as in SaveMask.
 void LoadMask(const uint8_t* rgb24, int32_t pitchBytes, int32_t width, int32_t height) noexcept
 {
     uint16_t* plane = MaskIfPresent();

@@ -1,7 +1,9 @@
 // The only code that knows the operating system. A Windows build replaces the .cpp files here.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace tav::platform {
 
@@ -48,6 +50,26 @@ void GetSystemDirectoryText(char* out, int32_t bytes) noexcept;
 // Window-system calls with no window system here.
 int32_t SetWindowRedraw(void* window, uint8_t flag) noexcept;
 int32_t RedrawWindow(void* window) noexcept;
+
+// Clipboard holding one device-independent bitmap (CF_DIB). SetClipboardDib empties the clipboard
+// and stores a copy; false when the clipboard cannot be opened.
+bool SetClipboardDib(const uint8_t* dib, size_t bytes) noexcept;
+// A copy of the clipboard's bitmap; false when it holds none.
+bool GetClipboardDib(std::vector<uint8_t>& dib);
+
+// The whole screen as packed RGBA32 (alpha 255); false without a display.
+bool CaptureScreen(std::vector<uint8_t>& rgba, int32_t& width, int32_t& height);
+
+// A modal message box with an OK button and no owner window. Without a desktop the text goes to
+// the standard error stream; the last one shown is kept for the host's tests.
+void ShowMessageBox(const char* text, const char* caption) noexcept;
+extern char lastMessageBoxText[2048];
+extern char lastMessageBoxCaption[256];
+extern int32_t messageBoxCount;
+// True once per Escape key press since the previous query (never without a keyboard focus).
+bool EscapePressedSinceLastQuery() noexcept;
+// Text for an attached debugger (printed when TAVWORK_DEBUG_OUTPUT is set).
+void DebugOutput(const char* text) noexcept;
 
 // TWAIN source manager (none on this platform).
 bool TwainAvailable() noexcept;

@@ -97,6 +97,26 @@ void GetSystemDirectoryText(char* out, int32_t bytes) noexcept
 
 bool TwainAvailable() noexcept { return false; }
 
+char lastMessageBoxText[2048] = {};
+char lastMessageBoxCaption[256] = {};
+int32_t messageBoxCount = 0;
+
+void ShowMessageBox(const char* text, const char* caption) noexcept
+{
+    std::snprintf(lastMessageBoxText, sizeof lastMessageBoxText, "%s", text ? text : "");
+    std::snprintf(lastMessageBoxCaption, sizeof lastMessageBoxCaption, "%s", caption ? caption : "");
+    ++messageBoxCount;
+    std::fprintf(stderr, "%s: %s\n", lastMessageBoxCaption, lastMessageBoxText);
+}
+
+bool EscapePressedSinceLastQuery() noexcept { return false; }
+
+void DebugOutput(const char* text) noexcept
+{
+    if (text && std::getenv("TAVWORK_DEBUG_OUTPUT"))
+        std::fprintf(stderr, "%s\n", text);
+}
+
 void GlobalFree(void* block) noexcept { std::free(block); }
 void* GlobalAlloc(uint64_t bytes) noexcept { return std::malloc(bytes == 0 ? 1 : bytes); }
 

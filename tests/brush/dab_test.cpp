@@ -575,10 +575,12 @@ TEST_F(DabTest, FastPathsMatchTheGeneralKernel)
             const int kind = pick(4);
             start[i] = static_cast<uint16_t>(kind == 0 ? 0 : kind == 1 ? 65535 : pick(65536));
         }
-        std::vector<uint16_t> results[2];
+        // General kernel, scalar fast loop, AVX2 fast loop (where the processor has it).
+        std::vector<uint16_t> results[3];
         const uint32_t seed = rng();
-        for (int fast = 0; fast < 2; ++fast) {
-            brush::dabFastPaths = fast == 1;
+        for (int path = 0; path < 3; ++path) {
+            brush::dabFastPaths = path > 0;
+            brush::dabSimd = path == 2;
             std::memcpy(engine::currentLayer->pixels, start.data(), start.size() * 2);
             std::mt19937 positions(seed);
             brush::randomState = seed;
@@ -586,9 +588,10 @@ TEST_F(DabTest, FastPathsMatchTheGeneralKernel)
                 TAV_DrawDabGrit(static_cast<int32_t>(positions() % 80) - 8, static_cast<int32_t>(positions() % 64) - 8,
                                 static_cast<int32_t>(positions()), static_cast<int32_t>(positions()),
                                 static_cast<int32_t>(positions()));
-            results[fast] = Snapshot(*engine::currentLayer);
+            results[path] = Snapshot(*engine::currentLayer);
         }
         ASSERT_EQ(results[0], results[1]);
+        ASSERT_EQ(results[0], results[2]);
     }
 }
 

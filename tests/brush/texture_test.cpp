@@ -77,6 +77,10 @@ TEST_F(TextureTest, PlaneFromATextureLayer)
         TAV_SetLayer(3);
         EXPECT_FALSE(brush::texturePlane);
     }
+    TAV_SetLayer(2);
+    EXPECT_TRUE(brush::texturePlane); // the texture layer stopped being current
+    TAV_SetLayerOptions(3, 0, 0, 100, "Texturize3");
+    EXPECT_FALSE(brush::texturePlane); // hidden: freed and not rebuilt
     TAV_CreateTexture(3);
     EXPECT_TRUE(brush::texturePlane);
     TAV_DeleteTexture();
@@ -94,6 +98,14 @@ TEST_F(TextureTest, AllocationFaultIsReported)
     allocationsUntilFailure = -1;
     EXPECT_FALSE(brush::texturePlane);
     EXPECT_STREQ(TAV_GetLastError(), "CreateTexture Excpt");
+    // Called from the layer stack, the fault is reported the same way and the layer options still apply.
+    TAV_SetLastError("");
+    allocationsUntilFailure = 0;
+    TAV_SetLayerOptions(3, 1, 0, 50, "Texturize3");
+    allocationsUntilFailure = -1;
+    EXPECT_STREQ(TAV_GetLastError(), "CreateTexture Excpt");
+    EXPECT_EQ(engine::layers[3].mode, engine::kTexturize3);
+    EXPECT_EQ(engine::layers[3].opacity, 128);
 }
 
 // F = texture factor, then F x m / 65536 for a mask value below 65535; alpha = trunc(F x (1/65535) x alpha).
@@ -233,6 +245,43 @@ TEST(TextureBadInput, NoCanvas)
     TAV_CreateBlobFromImage(1, 1);
     TAV_DeleteTexture();
     EXPECT_EQ(image, std::vector<uint8_t>(64, 0x5A));
+}
+
+} // namespace
+
+namespace {
+
+// The AVX2 adjustment row against the scalar one, bit for bit, for each of texture, mask and both, with
+// whole values, zero alpha and row lengths that leave a scalar tail.
+TEST(AdjustKernels, Avx2MatchesScalar)
+{
+    if (!__builtin_cpu_supports("avx2"))
+        GTEST_SKIP() << "no AVX2";
+    constexpr size_t kCount = 1027;
+    uint32_t seed = 5;
+    const auto next = [&] { return seed = seed * 214013 + 2531011, seed >> 16; };
+    std::vector<uint8_t> pixels(kCount * 4), texture(kCount);
+    std::vector<uint16_t> mask(kCount);
+    for (size_t i = 0; i < kCount; ++i) {
+        for (int32_t c = 0; c < 4; ++c)
+            pixels[4 * i + c] = uint8_t(next());
+        texture[i] = uint8_t(next() % 3 == 0 ? 250 : next());
+        mask[i] = uint16_t(next() % 4 == 0 ? 0xFFFF : next() % 5 == 0 ? 0 : next());
+        if (i % 7 == 0)
+            pixels[4 * i + 3] = 0;
+    }
+    struct Case { bool texture, mask; size_t count; };
+    for (const Case& c : {Case{true, true, kCount}, Case{true, false, kCount}, Case{false, true, kCount},
+                          Case{true, true, 7}, Case{true, true, 16}}) {
+        SCOPED_TRACE(testing::Message() << c.texture << c.mask << " " << c.count);
+        std::vector<uint8_t> scalar = pixels, avx2 = pixels;
+        const uint8_t* t = c.texture ? texture.data() : nullptr;
+        const uint16_t* m = c.mask ? mask.data() : nullptr;
+        brush::AdjustRowScalar(scalar.data(), t, m, c.count);
+        brush::AdjustRowAvx2(avx2.data(), t, m, c.count);
+        ASSERT_EQ(avx2, scalar);
+        EXPECT_NE(scalar, pixels);
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/buffer.h"
 #include "engine/canvas.h"
 #include "imaging/colour.h"
 #include "imaging/filters.h"
@@ -74,6 +75,18 @@ TEST(TonalFilters, VignetteColoursAndFadesOutsideTheEllipse)
     const Image rect = Apply(in, "Vignette", {1000, 0, 500, 0, 300, 0}, {1, 1, 2, 1, 1, 0});
     EXPECT_EQ(rect.at(10, 7)[3], 200);
     EXPECT_EQ(rect.at(0, 0)[3], 0);
+}
+
+TEST(TonalFilters, VignetteGivesUpWithoutItsWorkImages)
+{
+    const Image in = test::RandomImage(9, 7, 3);
+    for (int64_t failAfter : {0, 1}) {
+        SCOPED_TRACE(failAfter);
+        allocationsUntilFailure = failAfter; // the shape image, then the soft image
+        const Image out = Apply(in, "Vignette", {1000, 0, 0, 100, 200, 800}, {1, 1, 0, 0, 0, 0});
+        allocationsUntilFailure = -1;
+        EXPECT_TRUE(out.px == in.px);
+    }
 }
 
 TEST(TonalFilters, ChannelAndClampFollowTheirFlags)

@@ -458,3 +458,41 @@ TEST_F(MaskTest, NullBuffersAndBadSizes)
 }
 
 } // namespace
+
+namespace {
+
+// The AVX2 hue kernel against the scalar one, bit for bit, over random pixels with greys, ties and
+// every sector, for references round the circle and tolerances from none to all.
+TEST(HueRangeKernels, Avx2MatchesScalar)
+{
+    if (!__builtin_cpu_supports("avx2"))
+        GTEST_SKIP() << "no AVX2";
+    constexpr size_t kCount = 4099; // not a multiple of 4: the tail goes through the scalar kernel
+    std::vector<uint8_t> image(kCount * 4);
+    uint32_t seed = 99;
+    const auto next = [&] { return seed = seed * 214013 + 2531011, seed >> 16; };
+    for (size_t i = 0; i < kCount; ++i) {
+        const uint32_t v = next(), kind = next() % 4;
+        uint8_t r = uint8_t(v), g = uint8_t(v >> 8), b = uint8_t(next());
+        if (kind == 0) g = b = r;      // grey
+        else if (kind == 1) g = r;     // red and green tie
+        image[4 * i] = r, image[4 * i + 1] = g, image[4 * i + 2] = b, image[4 * i + 3] = uint8_t(next());
+    }
+    std::vector<uint16_t> start(kCount);
+    for (uint16_t& value : start)
+        value = uint16_t(next());
+    for (const double h0 : {-1.0, 0.0, 5.5, 120.0, 347.99999999999997, 359.9})
+        for (const int64_t tolerance : {int64_t{-5}, int64_t{0}, int64_t{1}, int64_t{12}, int64_t{90}, int64_t{180},
+                                        int64_t{5000000000}}) {
+            SCOPED_TRACE(testing::Message() << "h0 " << h0 << " tolerance " << tolerance);
+            const mask::HueReference reference = mask::MakeHueReference(h0, tolerance);
+            std::vector<uint16_t> scalar = start, avx2 = start;
+            mask::HueRangeScalar(image.data(), scalar.data(), kCount, reference, 0x1200);
+            mask::HueRangeAvx2(image.data(), avx2.data(), kCount, reference, 0x1200);
+            for (size_t i = 0; i < kCount; ++i)
+                ASSERT_EQ(avx2[i], scalar[i]) << "pixel " << i << " (" << int(image[4 * i]) << ", "
+                                              << int(image[4 * i + 1]) << ", " << int(image[4 * i + 2]) << ")";
+        }
+}
+
+} // namespace

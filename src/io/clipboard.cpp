@@ -1,0 +1,290 @@
+#include "io/clipboard.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "bindings/is3_dib.h"
+#include "bindings/is3_geometry.h"
+#include "bindings/is3_image.h"
+#include "brush/texture.h"
+#include "engine/buffer.h"
+#include "engine/canvas.h"
+#include "engine/layers.h"
+#include "engine/merge.h"
+#include "engine/pixels.h"
+#include "imaging/ipl_buffers.h"
+#include "io/files.h"
+#include "mask/mask.h"
+#include "platform/platform.h"
+
+namespace tav::io {
+
+namespace {
+
+using engine::canvasHeight;
+using engine::canvasWidth;
+
+// A DIB of the packed RGBA32 picture handed to the clipboard (width x height x 4 + 4000 bytes, zeroed).
+void PictureToClipboard(const uint8_t* rgba, int32_t width, int32_t height)
+{
+    if (!rgba || width <= 0 || height <= 0)
+        return;
+    Buffer<uint8_t> block;
+    const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4 + 4000;
+    if (!block.Allocate(bytes))
+        return;
+    std::memset(block.data, 0, bytes);
+    if (bindings::IS3RGBAToDIB(rgba, width, height, block.data, bytes))
+        platform::SetClipboardDib(block.data, bindings::IS3DIBBytes(width, height));
+}
+
+// The current layer out to IPLSrcBuffer32 with the mask folded into alpha; null when it cannot be made.
+uint8_t* LayerForClipboard()
+{
+    imaging::AllocSrcBuffer32();
+    uint8_t* src = imaging::CanvasSized(imaging::IPLSrcBuffer32, 4);
+    if (src && mask::maskActive)
+        mask::ApplyMaskToAlpha_RGBA32(src);
+    return src;
+}
+
+// The imported picture replaced by one of its own of a new size (zeroed, then written by make).
+template <class Make>
+bool ReplaceNewRGBA(int32_t width, int32_t height, Make&& make)
+{
+    Buffer<uint8_t> result;
+    if (width <= 0 || height <= 0 || !result.Allocate(static_cast<size_t>(width) * static_cast<size_t>(height) * 4))
+        return false;
+    std::memset(result.data, 0, result.Bytes());
+    if (!make(result.data))
+        return false;
+    NewRGBA.pixels = std::move(result);
+    NewRGBA.width = width;
+    NewRGBA.height = height;
+    return true;
+}
+
+// Overlays the imported picture onto IPLSrcBuffer32 (made from the current layer) at (x, y) and loads
+// the buffer back through the selection; 1 when the overlay succeeded.
+int32_t PlaceIntoCurrentLayer(int32_t x, int32_t y)
+{
+    int32_t placed = 0;
+    imaging::AllocSrcBuffer32();
+    uint8_t* src = imaging::CanvasSized(imaging::IPLSrcBuffer32, 4);
+    engine::Layer* layer = engine::CurrentWithPixels();
+    if (src && NewRGBA.pixels &&
+        bindings::IS3OverlayImage(src, canvasWidth, canvasHeight, 4, canvasWidth * 4, NewRGBA.pixels.data,
+                                  NewRGBA.width, NewRGBA.height, NewRGBA.width * 4, x, y, 1.0, 1)) {
+        // The buffer is canvas-sized: a layer of another size is loaded only as far as the buffer reaches.
+        if (layer)
+            engine::LoadRGBA32Layer(src, canvasWidth * 4, engine::currentLayerIndex, 0, 0,
+                                    std::min(layer->width, canvasWidth), std::min(layer->height, canvasHeight), 1);
+        placed = 1;
+    }
+    imaging::FreeSrcBuffer32();
+    return placed;
+}
+
+// Positions this far outside lie outside whatever their picture covers; the clamp keeps the
+// placement arithmetic inside 32 bits.
+int32_t ClampPosition(int32_t v) noexcept { return std::clamp(v, -(1 << 30), 1 << 30); }
+
+} // namespace
+
+void ToClipboard()
+{
+    if (uint8_t* src = LayerForClipboard())
+        PictureToClipboard(src, canvasWidth, canvasHeight);
+    imaging::FreeSrcBuffer32();
+}
+
+void ToClipboardRect(int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    uint8_t* src = LayerForClipboard();
+    if (!src) {
+        imaging::FreeSrcBuffer32();
+        return;
+    }
+    const int32_t width = std::abs(left - right), height = std::abs(top - bottom);
+    Buffer<uint8_t> cut;
+    const bool ok = width > 0 && height > 0 && cut.Allocate(static_cast<size_t>(width) * height * 4) &&
+                    bindings::IS3CropImage(src, canvasWidth, canvasHeight, 4, canvasWidth * 4, std::min(left, right),
+                                           std::min(top, bottom), std::min(left, right) + width,
+                                           std::min(top, bottom) + height, cut.data, width * 4);
+    imaging::FreeSrcBuffer32();
+    if (ok)
+        PictureToClipboard(cut.data, width, height);
+}
+
+void RGBA32ToClipboardRect(const uint8_t* image, int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    if (!image || width <= 0 || height <= 0)
+        return;
+    Buffer<uint8_t> copy;
+    const size_t bytes = static_cast<size_t>(width) * height * 4;
+    if (!copy.Allocate(bytes))
+        return;
+    std::memcpy(copy.data, image, bytes);
+    // Decision: the mask is folded into a copy; the host's image is only read.
+    if (mask::maskActive)
+        mask::ApplyMaskToAlphaRect_RGBA32(copy.data, width * 4, x, y, x + width - 1, y + height - 1);
+    PictureToClipboard(copy.data, width, height);
+}
+
+int32_t FromClipboard()
+{
+    std::vector<uint8_t> dib;
+    if (!platform::GetClipboardDib(dib))
+        return 0;
+    const int32_t width = bindings::IS3DIBWidth(dib.data(), dib.size());
+    const int32_t height = bindings::IS3DIBHeight(dib.data(), dib.size());
+    if (width <= 0 || height <= 0)
+        return 0;
+    CreateNewRGBA(width, height);
+    if (!NewRGBA.pixels)
+        return 0;
+    return bindings::IS3DIBToRGBA(dib.data(), dib.size(), NewRGBA.pixels.data, 255) ? 1 : 0;
+}
+
+int32_t FromClipboardInto(int32_t x, int32_t y, int32_t centre)
+{
+    x = ClampPosition(x);
+    y = ClampPosition(y);
+    FromClipboard();
+    if (!NewRGBA.pixels)
+        return 0;
+    if (centre == 1) {
+        x -= NewRGBA.width / 2;
+        y -= NewRGBA.height / 2;
+    }
+    const int32_t placed = PlaceIntoCurrentLayer(x, y);
+    DeleteNewRGBA();
+    return placed;
+}
+
+int32_t FromClipboardIntoScaled(PasteVariant variant, int32_t x, int32_t y, float size, int32_t angle, int32_t centre,
+                                int32_t smooth)
+{
+    if (!FromClipboard() || !NewRGBA.pixels)
+        return 0;
+    x = ClampPosition(x);
+    y = ClampPosition(y);
+    const bool byFactor = variant == PasteVariant::kScaleFactor;
+    // Scale.
+    const int32_t w0 = NewRGBA.width, h0 = NewRGBA.height;
+    const float f = byFactor ? size : static_cast<float>(static_cast<int32_t>(size)) / static_cast<float>(std::max(w0, h0));
+    if (f != 1.0f && f > 0.0f) {
+        const int32_t nw = std::max(1, static_cast<int32_t>(f * static_cast<float>(w0)));
+        const int32_t nh = std::max(1, static_cast<int32_t>(f * static_cast<float>(h0)));
+        ReplaceNewRGBA(nw, nh, [&](uint8_t* out) {
+            uint8_t* in = NewRGBA.pixels.data;
+            if (smooth && !byFactor) {
+                brush::AdjustRGBA32PreFilter(in, w0, h0);
+                const bool ok = bindings::IS3ResizeImageBicubic(in, w0, h0, w0 * 4, out, nw, nh, nw * 4, 4) != 0;
+                brush::AdjustRGBA32PostFilter(out, nw, nh);
+                return ok;
+            }
+            if (smooth)
+                return bindings::IS3ResizeImageBicubic(in, w0, h0, w0 * 4, out, nw, nh, nw * 4, 4) != 0;
+            return bindings::IS3SimpleResampleImage(in, w0, h0, w0 * 4, out, nw, nh, nw * 4, 4) != 0;
+        });
+    }
+    // Rotate.
+    const bool rotate = byFactor ? angle != 0 : angle != 0 && angle != 360;
+    if (rotate) {
+        const float radians = static_cast<float>(angle) * 0.0174532925f;
+        int32_t rw = 0, rh = 0;
+        const int32_t w1 = NewRGBA.width, h1 = NewRGBA.height;
+        if (bindings::IS3GetRotatedPixelSize(w1, h1, radians, &rw, &rh) && rw > 0 && rh > 0) {
+            ReplaceNewRGBA(rw, rh, [&](uint8_t* out) {
+                uint8_t* in = NewRGBA.pixels.data;
+                const int32_t quality = smooth ? 2 : 0;
+                const bool filtered = smooth && !byFactor;
+                if (filtered)
+                    brush::AdjustRGBA32PreFilter(in, w1, h1);
+                const bool ok = variant == PasteVariant::kLongerSideNewRotation
+                                    ? bindings::IS40_RotateImage(in, w1, h1, 4, w1 * 4, out, rw, rh, rw * 4, radians,
+                                                                 quality) != 0
+                                    : bindings::IS3RotateImage(in, w1, h1, 4, w1 * 4, out, rw, rh, rw * 4, radians,
+                                                               quality) != 0;
+                if (filtered)
+                    brush::AdjustRGBA32PostFilter(out, rw, rh);
+                return ok;
+            });
+        }
+    }
+    if (centre == 1) {
+        x -= NewRGBA.width / 2;
+        y -= NewRGBA.height / 2;
+    }
+    engine::Layer* layer = engine::CurrentWithPixels();
+    if (byFactor) {
+        // Onto a transparent canvas-sized buffer, adjusted over the whole canvas, pasted as RGBA32.
+        imaging::AllocDstBuffer32();
+        uint8_t* dst = imaging::CanvasSized(imaging::IPLDstBuffer32, 4);
+        if (dst && layer && engine::CoversCanvas(*layer)) {
+            std::memset(dst, 0, engine::CanvasPixels() * 4);
+            bindings::IS3OverlayImage(dst, canvasWidth, canvasHeight, 4, canvasWidth * 4, NewRGBA.pixels.data,
+                                      NewRGBA.width, NewRGBA.height, NewRGBA.width * 4, x, y, 1.0, 1);
+            brush::AdjustRGBA32ByMaskAndTexture(dst, canvasWidth, canvasHeight);
+            engine::MergeRGBA32IntoLayer(dst, layer->pixels, 0, 0, 255, layer->lockAlpha);
+        }
+        imaging::FreeDstBuffer32();
+        DeleteNewRGBA();
+        return 0;
+    }
+    // Clip to the canvas.
+    int32_t cutLeft = x < 0 ? -x : 0, cutTop = y < 0 ? -y : 0;
+    x = std::max(x, 0);
+    y = std::max(y, 0);
+    const int32_t keepWidth = std::min(NewRGBA.width - cutLeft, canvasWidth - x);
+    const int32_t keepHeight = std::min(NewRGBA.height - cutTop, canvasHeight - y);
+    if (keepWidth <= 0 || keepHeight <= 0 || !layer || !engine::CoversCanvas(*layer)) {
+        DeleteNewRGBA();
+        return 0;
+    }
+    if (keepWidth != NewRGBA.width || keepHeight != NewRGBA.height) {
+        const int32_t w2 = NewRGBA.width, h2 = NewRGBA.height;
+        ReplaceNewRGBA(keepWidth, keepHeight, [&](uint8_t* out) {
+            return bindings::IS3OverlayImage(out, keepWidth, keepHeight, 4, keepWidth * 4, NewRGBA.pixels.data, w2, h2,
+                                             w2 * 4, -cutLeft, -cutTop, 1.0, 0) != 0;
+        });
+    }
+    brush::AdjustRGBA32RectByMaskAndTexture(NewRGBA.pixels.data, x, y, NewRGBA.width, NewRGBA.height);
+    Buffer<uint16_t> wide;
+    const size_t pixels = static_cast<size_t>(NewRGBA.width) * NewRGBA.height;
+    if (wide.Allocate(pixels * 4)) {
+        for (size_t i = 0; i < pixels * 4; ++i)
+            wide.data[i] = engine::To16(NewRGBA.pixels.data[i]);
+        engine::MergeKernel(wide.data, 0, 0, NewRGBA.width, NewRGBA.height, NewRGBA.width * 4, nullptr, layer->pixels,
+                            x, y, engine::rowStride, 0, 0, 255, layer->lockAlpha, 0);
+    }
+    DeleteNewRGBA();
+    return 0;
+}
+
+int32_t ScreenCapture()
+{
+    std::vector<uint8_t> rgba;
+    int32_t width = 0, height = 0;
+    if (!platform::CaptureScreen(rgba, width, height))
+        return 0;
+    CreateNewRGBA(width, height);
+    if (!NewRGBA.pixels)
+        return 0;
+    std::memcpy(NewRGBA.pixels.data, rgba.data(), rgba.size());
+    return 1;
+}
+
+int32_t ScreenCaptureInto()
+{
+    if (!ScreenCapture())
+        return 0;
+    const int32_t placed = PlaceIntoCurrentLayer(0, 0);
+    DeleteNewRGBA();
+    return placed;
+}
+
+} // namespace tav::io

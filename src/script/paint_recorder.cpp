@@ -1,0 +1,47 @@
+#include "script/paint_recorder.h"
+
+#include <string>
+
+#include "engine/canvas.h"
+
+namespace tav::script {
+
+std::FILE* paintScriptFile = nullptr;
+
+bool OpenPaintScript()
+{
+    // Decision: a file still open is closed before the new one replaces it, so no handle is lost.
+    // Decision: the sub-path uses this platform's separator; the start directory ends in one.
+    const std::string path = std::string(engine::startDir) + "scripts/luapaint.srp";
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    if (paintScriptFile)
+        std::fclose(paintScriptFile);
+    paintScriptFile = file;
+    return true;
+}
+
+void WriteLine(const char* text) noexcept
+{
+    if (!paintScriptFile)
+        return;
+    std::fputs(text ? text : "", paintScriptFile);
+    std::fputs("\r\n", paintScriptFile);
+}
+
+void WriteInteger(long long value) noexcept
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%lld", value);
+    WriteLine(text);
+}
+
+void ClosePaintScript() noexcept
+{
+    if (paintScriptFile)
+        std::fclose(paintScriptFile);
+    paintScriptFile = nullptr;
+}
+
+} // namespace tav::script

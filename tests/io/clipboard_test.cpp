@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "bindings/is3_dib.h"
+#include "engine/layers.h"
+#include "io/files.h"
+#include "mask/mask.h"
+#include "platform/platform.h"
+#include "tavwork.h"
+
+namespace {
+
+using namespace tav;
+constexpr int32_t W = 240, H = 160;
+
+class ClipboardTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TAV_CreateImage(nullptr, W, H, 8, 0);
+        TAV_CreateLayer(2, W, H);
+        TAV_SetLayer(2);
+        TAV_EnableMask(0);
+    }
+    void TearDown() override { TAV_DeleteImage(); }
+    // Puts a w x h picture on the clipboard: red with the column index in green.
+    static void PutPicture(int32_t w, int32_t h)
+    {
+        std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                uint8_t* p = &rgba[(static_cast<size_t>(y) * w + x) * 4];
+                p[0] = 250;
+                p[1] = static_cast<uint8_t>(x);
+                p[2] = 0;
+                p[3] = 255;
+            }
+        TAV_RGBA32ToClipboardRect(rgba.data(), 0, 0, w, h);
+    }
+    static uint16_t Px(int32_t x, int32_t y, int32_t c) { return engine::layers[2].pixels[(y * W + x) * 4 + c]; }
+};
+
+TEST_F(ClipboardTest, CopyFoldsTheMaskIntoAlpha)
+{
+    TAV_Clear(10, 20, 30, 255);
+    TAV_EnableMask(1);
+    mask::maskPlane[5] = 0; // pixel (5, 0) protected
+    TAV_ToClipboard();
+    std::vector<uint8_t> dib;
+    ASSERT_TRUE(platform::GetClipboardDib(dib));
+    ASSERT_EQ(bindings::IS3DIBWidth(dib.data(), dib.size()), W);
+    std::vector<uint8_t> rgba(static_cast<size_t>(W) * H * 4);
+    // Read the DIB's own alpha bytes: bottom-up BGRA after the 40-byte header.
+    const uint8_t* topRow = dib.data() + 40 + static_cast<size_t>(H - 1) * W * 4;
+    EXPECT_EQ(topRow[5 * 4 + 3], 0);
+    EXPECT_EQ(topRow[6 * 4 + 3], 255);
+    EXPECT_EQ(topRow[6 * 4 + 2], 10); // red in byte 2
+    EXPECT_EQ(TAV_FromClipboard(), 1);
+    EXPECT_EQ(TAV_GetNewRGBAWidth(), W);
+}
+
+TEST_F(ClipboardTest, PasteIntoPlacesTopLeftAndPassesThroughEightBits)
+{
+    PutPicture(4, 3);
+    EXPECT_EQ(TAV_FromClipboardInto(10, 20, 0), 1);
+    EXPECT_EQ(Px(10, 20, 0), 250 << 8);
+    EXPECT_EQ(Px(13, 22, 1), 3 << 8);
+    EXPECT_EQ(Px(14, 20, 3), 0);
+    EXPECT_FALSE(io::NewRGBA.pixels); // imported picture deleted
+}
+
+TEST_F(ClipboardTest, LongerSideScalingCentresAndReportsZero)
+{
+    PutPicture(400, 100);
+    EXPECT_EQ(TAV_FromClipboardIntoEX2(100, 100, 200, 360, 1, 0), 0);
+    // 200 x 50 centred on (100, 100): top-left (0, 75).
+    EXPECT_EQ(Px(0, 75, 3), 0xFF00);
+    EXPECT_EQ(Px(199, 124, 3), 0xFF00);
+    EXPECT_EQ(Px(0, 74, 3), 0);
+    EXPECT_EQ(Px(200, 75, 3), 0);
+}
+
+TEST_F(ClipboardTest, PastePartlyOutsideIsClippedAndWhollyOutsideDoesNothing)
+{
+    PutPicture(100, 10);
+    TAV_FromClipboardIntoEX2(-50, 0, 100, 0, 0, 0);
+    EXPECT_EQ(Px(0, 0, 1), 50 << 8); // the 50 left columns are gone
+    EXPECT_EQ(Px(50, 0, 3), 0);
+    TAV_Clear(0, 0, 0, 0);
+    PutPicture(100, 10);
+    TAV_FromClipboardIntoEX2(W + 5, 0, 100, 0, 0, 0);
+    for (int32_t x = 0; x < W; ++x)
+        ASSERT_EQ(Px(x, 0, 3), 0);
+}
+
+TEST_F(ClipboardTest, ScaleFactorPasteAndRotation)
+{
+    PutPicture(20, 10);
+    EXPECT_EQ(TAV_FromClipboardIntoEX(0, 0, 2.0f, 0, 0, 1), 0);
+    EXPECT_EQ(Px(39, 19, 3), 0xFF00);
+    EXPECT_EQ(Px(40, 0, 3), 0);
+    TAV_Clear(0, 0, 0, 0);
+    PutPicture(20, 10);
+    TAV_FromClipboardIntoEX2(0, 0, 20, 90, 0, 0); // a quarter turn: 10 x 20
+    EXPECT_EQ(Px(9, 19, 3), 0xFF00);
+    EXPECT_EQ(Px(12, 2, 3), 0);
+}
+
+TEST_F(ClipboardTest, NoDisplayMeansNoCapture)
+{
+    unsetenv("DISPLAY");
+    EXPECT_EQ(TAV_ScreenCapture(), 0);
+    EXPECT_EQ(TAV_ScreenCaptureInto(), 0);
+}
+
+} // namespace

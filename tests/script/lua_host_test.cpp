@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/canvas.h"
+#include "engine/layers.h"
+#include "imaging/ipl_buffers.h"
+#include "platform/platform.h"
+#include "script/paint_recorder.h"
+#include "test_fixture.h"
+
+namespace {
+
+using namespace tav;
+using test::kCanvasHeight;
+using test::kCanvasWidth;
+
+class LuaHost : public test::CanvasTest {
+protected:
+    std::string dir = testing::TempDir();
+    void SetUp() override
+    {
+        CanvasTest::SetUp();
+        TAV_CreateLayer(2, kCanvasWidth, kCanvasHeight);
+        TAV_SetLayer(2);
+        TAV_EnableMask(0);
+        TAV_Clear(100, 50, 25, 255);
+        TAV_IPLAllocSrcBuffer32();
+        TAV_IPLAllocDstBuffer32();
+    }
+    void TearDown() override
+    {
+        imaging::FreeWorkingBuffers();
+        CanvasTest::TearDown();
+    }
+    void Run(const std::string& script, int32_t style1 = 0, int32_t flag1 = 0)
+    {
+        const std::string path = dir + "tavwork_test.lua";
+        std::ofstream(path) << script;
+        TAV_LuaFilterRun(path.c_str(), 1000, 500, 0, 0, 0, 0, style1, 0, flag1, 0, 0, 0, 0, 0);
+        std::remove(path.c_str());
+    }
+    static uint16_t Px(int32_t x, int32_t y, int32_t c)
+    {
+        return engine::layers[2].pixels[(static_cast<size_t>(y) * kCanvasWidth + x) * 4 + c];
+    }
+    static uint8_t Dst(int32_t x, int32_t y, int32_t c)
+    {
+        return imaging::IPLDstBuffer32.data[(static_cast<size_t>(y) * kCanvasWidth + x) * 4 + c];
+    }
+};
+
+TEST_F(LuaHost, WritesReachTheLayerAndReadsComeFromTheSource)
+{
+    // Halving red twice still reads the untouched source: 100 / 255 x 0.5 x 255 = 50.
+    Run("for i = 1, 2 do local r, g, b = get_rgb(3, 4); set_rgb(3, 4, r * 0.5, g, b) end");
+    EXPECT_EQ(Px(3, 4, 0), 50 << 8);
+    EXPECT_EQ(Px(3, 4, 1), 50 << 8);
+    Run("single_buffer(true) for i = 1, 2 do local r, g, b = get_rgb(3, 4); set_rgb(3, 4, r * 0.5, g, b) end");
+    EXPECT_EQ(Px(3, 4, 0), 25 << 8); // reads its own writes: 100 -> 50 -> 25
+}
+
+TEST_F(LuaHost, GlobalsAndHelpers)
+{
+    Run("set_rgb(0, 0, sliderVal1, sliderVal2, styleVal1 / 255)"
+        "set_value(1, 0, (flagVal1 and 1 or 0))"
+        "set_alpha(2, 0, (bit_shfr(-8, 1) == -4 and bit_shfl(1, 33) == 2 and bit_not(0) == -1) and 1 or 0)"
+        "local h, s, v = get_hsv(-5, 0) set_value(3, 0, (h == -1 and s == 0 and v == 0) and 1 or 0)"
+        "set_value(4, 0, (width == " + std::to_string(kCanvasWidth) + " and MERGE_TEXTURIZE3 == 19) and 1 or 0)",
+        0, 0x100);
+    EXPECT_EQ(Px(0, 0, 0), 255 << 8);
+    EXPECT_EQ(Px(0, 0, 1), 127 << 8);
+    EXPECT_EQ(Px(0, 0, 2), 1 << 8);      // styleVal1 = 1 for style index 0
+    EXPECT_EQ(Px(1, 0, 0), 0);           // only the low byte of a flag counts
+    EXPECT_EQ(Px(2, 0, 3), 255 << 8);
+    EXPECT_EQ(Px(3, 0, 0), 255 << 8);
+    EXPECT_EQ(Px(4, 0, 0), 255 << 8);
+}
+
+TEST_F(LuaHost, ErrorsShowOneMessageAndKeepWhatWasFlushed)
+{
+    const int32_t before = platform::messageBoxCount;
+    Run("set_rgb(0, 0, 1, 1, 1) this is not lua");
+    EXPECT_EQ(platform::messageBoxCount, before + 1);
+    EXPECT_STREQ(platform::lastMessageBoxCaption, "Lua Script Error");
+    EXPECT_EQ(Px(0, 0, 0), 100 << 8);
+    Run("set_rgb(0, 0, 1, 1, 1) flush() set_rgb(1, 0, 1, 1, 1) error('stop')");
+    EXPECT_EQ(platform::messageBoxCount, before + 2);
+    EXPECT_EQ(Px(0, 0, 0), 255 << 8);
+    EXPECT_EQ(Px(1, 0, 0), 100 << 8);
+    const std::string missing = dir + "no-such-script.lua";
+    TAV_LuaFilterRun(missing.c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    EXPECT_NE(std::string(platform::lastMessageBoxText).find("no-such-script.lua"), std::string::npos);
+}
+
+TEST_F(LuaHost, NothingRunsWithoutBothBuffers)
+{
+    TAV_IPLFreeDstBuffer32();
+    const int32_t before = platform::messageBoxCount;
+    Run("error('never')");
+    EXPECT_EQ(platform::messageBoxCount, before);
+}
+
+TEST_F(LuaHost, PaintScriptRecordsLinePerValue)
+{
+    TAV_SetStartDir(dir.c_str());
+    std::remove((dir + "scripts/luapaint.srp").c_str());
+    Run("paint_brush_size(5)"); // nothing open: nothing written
+    std::FILE* none = std::fopen((dir + "scripts/luapaint.srp").c_str(), "rb");
+    EXPECT_EQ(none, nullptr);
+    if (none)
+        std::fclose(none);
+    ASSERT_EQ(std::system(("mkdir -p " + dir + "scripts").c_str()), 0);
+    Run("paint_open(7) paint_stroke_start(1, 2) paint_stroke_pos(10, 20, 2.5) paint_stroke_stop()"
+        "paint_brush_color(1, 0.5, 0) paint_brush_size(3) paint_close()");
+    std::ifstream in(dir + "scripts/luapaint.srp", std::ios::binary);
+    const std::string file{std::istreambuf_iterator<char>(in), {}};
+    const std::vector<std::string> want = {
+        "1554", "Description", "1", " ", "RandomSeed", "7", "DrawStart", "1", "2", "-1", "SmoothPlot2", "0", "0",
+        "0", "1", "0", "SmoothPlot2", "10", "20", "2.5", "0", "0", "SmoothPlot2", "0", "0", "0", "0", "1",
+        "DrawStop", "1", "SetColor", "255", "127", "0", "SetBrushSize", "3", "ScriptEnd"};
+    std::string expected;
+    for (const std::string& line : want)
+        expected += line + "\r\n";
+    EXPECT_EQ(file, expected);
+    Run("paint_open(1)");
+    EXPECT_EQ(script::paintScriptFile, nullptr); // closed by the end of the run
+}
+
+} // namespace
