@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "bindings/is3_files.h"
 #include "bindings/is3_image.h"
@@ -282,15 +283,22 @@ Format Rgba32Format(const char* e) noexcept
     return Format::kNone;
 }
 
+// Closes a destination however the scope ends (a writer may throw on a failed allocation).
+struct DestCloser {
+    IS3Dest* dest;
+    ~DestCloser() { IS3CloseDest(dest); }
+    int32_t Close() { return IS3CloseDest(std::exchange(dest, nullptr)); }
+};
+
 // Writes through a destination opened on path; the result is the writer's and the close's.
 template <class Write>
 int32_t WithDest(const char* path, Write&& write)
 {
-    IS3Dest* dest = IS3OpenFileDest(path, 0);
-    if (!dest)
+    DestCloser closer{IS3OpenFileDest(path, 0)};
+    if (!closer.dest)
         return 0;
-    const int32_t written = write(dest);
-    const int32_t closed = IS3CloseDest(dest);
+    const int32_t written = write(closer.dest);
+    const int32_t closed = closer.Close();
     return written && closed ? written : 0;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "bindings/is3_files.h"
 #include "bindings/is3_image.h"
@@ -369,6 +370,46 @@ TEST(FileFit, ThumbnailAndWebPictureFiles)
         std::remove(dst.c_str());
     }
     TAV_DeleteNewRGBA();
+}
+
+} // namespace
+} // namespace tav::test
+
+namespace tav::test {
+namespace {
+
+TEST(FileFaults, AllocationFailuresReportTheOperation)
+{
+    const std::vector<uint8_t> picture = TestPicture(12, 8, 4);
+    const std::string src = TempPath("fault.png"), dst = TempPath("fault_out.bmp");
+    ASSERT_NE(TAV_WriteToFileRGBA32(picture.data(), 12, 8, src.c_str(), ".png", 72), 0);
+    struct Case {
+        const char* want;
+        int64_t allowed; // allocations that succeed before the failing one
+        std::function<void()> call;
+    };
+    std::vector<uint8_t> out(64 * 64 * 4);
+    const Case cases[] = {
+        // The file source succeeds; the imported buffer does not.
+        {"CreateNewRGBA Excpt", 1, [&] { EXPECT_EQ(TAV_ReadFromFile(src.c_str()), 0); }},
+        {"MakeThumbnails Excpt", 1, [&] { EXPECT_EQ(TAV_MakeThumbnail(src.c_str(), dst.c_str()), 0); }},
+        {"MakeWebPic Excpt", 1, [&] { EXPECT_EQ(TAV_MakeWebPic(src.c_str(), dst.c_str(), 5, 5), 0); }},
+        {"GetResizedNewRGB24 Excpt", 0, [&] { TAV_GetResizedNewRGBA24(out.data(), 30, 20); }},
+        {"WriteToFileRGB24 Excpt", 0,
+         [&] { EXPECT_EQ(TAV_WriteToFileRGB24(picture.data(), 12, 8, dst.c_str(), ".gif", 72), 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.want);
+        ASSERT_EQ(TAV_ReadFromFile(src.c_str()), 1);
+        TAV_SetLastError("");
+        allocationsUntilFailure = c.allowed;
+        c.call();
+        allocationsUntilFailure = -1;
+        EXPECT_STREQ(TAV_GetLastError(), c.want);
+    }
+    TAV_DeleteNewRGBA();
+    std::remove(src.c_str());
+    std::remove(dst.c_str());
 }
 
 } // namespace
