@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 
+#include "bindings/is3_codec_internal.h"
 #include "bindings/is3_files.h"
 #include "bindings/is3_image.h"
 #include "engine/buffer.h"
@@ -410,6 +411,102 @@ TEST(FileFaults, AllocationFailuresReportTheOperation)
     TAV_DeleteNewRGBA();
     std::remove(src.c_str());
     std::remove(dst.c_str());
+}
+
+} // namespace
+} // namespace tav::test
+
+namespace tav::test {
+namespace {
+
+// Fields other readers rely on, straight from the bytes we write.
+TEST(FileWrite, HeadersCarryTheFormatFields)
+{
+    const std::vector<uint8_t> rgb = TestPicture(9, 4, 3, true), rgba = TestPicture(9, 4, 4);
+    auto written = [&](const char* e, bool alpha) {
+        const std::string path = TempPath(std::string("fields") + e);
+        EXPECT_NE(alpha ? TAV_WriteToFileRGBA32(rgba.data(), 9, 4, path.c_str(), e, 300)
+                        : TAV_WriteToFileRGB24(rgb.data(), 9, 4, path.c_str(), e, 300),
+                  0);
+        std::vector<uint8_t> bytes = FileBytes(path);
+        std::remove(path.c_str());
+        return bytes;
+    };
+    using bindings::Be32;
+    using bindings::Le16;
+    using bindings::Le32;
+    {
+        SCOPED_TRACE("bmp: 24 bits, bottom-up (positive height), 11811 pixels per metre");
+        const std::vector<uint8_t> b = written(".bmp", false);
+        EXPECT_EQ(Le16(&b[28]), 24);
+        EXPECT_EQ(static_cast<int32_t>(Le32(&b[22])), 4);
+        EXPECT_EQ(Le32(&b[38]), 11811u);
+        EXPECT_EQ(b.size(), 54u + 4 * 28); // rows of 27 bytes padded to 28
+    }
+    {
+        SCOPED_TRACE("gif: 256-entry global palette");
+        const std::vector<uint8_t> b = written(".gif", false);
+        EXPECT_EQ(b[10] & 0x87, 0x87);
+    }
+    {
+        SCOPED_TRACE("pcx: version 5, RLE, 8 bits in three planes, even bytes per line");
+        const std::vector<uint8_t> b = written(".pcx", false);
+        EXPECT_EQ(b[1], 5);
+        EXPECT_EQ(b[2], 1);
+        EXPECT_EQ(b[3], 8);
+        EXPECT_EQ(b[65], 3);
+        EXPECT_EQ(Le16(&b[66]), 10);
+    }
+    {
+        SCOPED_TRACE("psd: 3 channels of 8 bits, RGB, resolution resource of 300 per inch");
+        const std::vector<uint8_t> b = written(".psd", false);
+        EXPECT_EQ(bindings::Be16(&b[12]), 3);
+        EXPECT_EQ(bindings::Be16(&b[22]), 8);
+        EXPECT_EQ(bindings::Be16(&b[24]), 3);
+        EXPECT_EQ(bindings::Be16(&b[38]), 0x03ED);
+        EXPECT_EQ(Be32(&b[46]), 300u << 16);
+    }
+    {
+        SCOPED_TRACE("tga: true colour, 32 bits, top-left origin with 8 alpha bits, TGA 2.0 footer");
+        const std::vector<uint8_t> b = written(".tga", true);
+        EXPECT_EQ(b[2], 2);
+        EXPECT_EQ(b[16], 32);
+        EXPECT_EQ(b[17], 0x28);
+        ASSERT_GE(b.size(), 26u);
+        EXPECT_EQ(std::string(b.end() - 18, b.end() - 1), "TRUEVISION-XFILE.");
+        EXPECT_EQ(b.back(), 0);
+        // The first pixel stored is the top-left one, as b, g, r, a.
+        EXPECT_EQ(b[18], rgba[2]);
+        EXPECT_EQ(b[21], rgba[3]);
+    }
+    {
+        SCOPED_TRACE("emf: header, one stretched bitmap, end of file");
+        const std::vector<uint8_t> b = written(".emf", false);
+        EXPECT_EQ(Le32(&b[0]), 1u);
+        EXPECT_EQ(Le32(&b[52]), 3u); // records
+        EXPECT_EQ(Le32(&b[48]), b.size());
+        const size_t second = Le32(&b[4]);
+        EXPECT_EQ(Le32(&b[second]), 81u);
+        EXPECT_EQ(Le32(&b[b.size() - 20]), 14u);
+    }
+}
+
+TEST(PageExportFields, JpegHasNoChromaSubsampling)
+{
+    if (!HaveIdentify())
+        GTEST_SKIP() << "ImageMagick's identify is not installed";
+    TAV_CreateImage(nullptr, 32, 16, 32, 0);
+    TAV_CreateLayer(1, 32, 16);
+    TAV_SetLayerOptions(1, 1, 0, 100, "Normal");
+    TAV_SetLayer(1);
+    TAV_Clear(200, 30, 90, 255);
+    const std::string path = TempPath("page444.jpg");
+    TAV_SavePageToFileRGB24(path.c_str(), ".jpg", 300);
+    EXPECT_EQ(Identify(path, "%[jpeg:sampling-factor]"), "1x1,1x1,1x1");
+    EXPECT_EQ(Identify(path, "%w %h %x"), "32 16 300");
+    EXPECT_EQ(Identify(path, "%Q"), "97");
+    std::remove(path.c_str());
+    TAV_DeleteImage();
 }
 
 } // namespace
