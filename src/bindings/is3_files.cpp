@@ -323,6 +323,9 @@ IS3Dest* IS3OpenFileDest(const char* fileName, int32_t)
     std::FILE* f = std::fopen(fileName, "wb");
     if (!f)
         return nullptr;
+    // Writers hand over a row or a codec block at a time; a 1 MiB buffer turns those into few
+    // large writes.
+    std::setvbuf(f, nullptr, _IOFBF, size_t{1} << 20);
     IS3Dest* dest = new (std::nothrow) IS3Dest;
     if (!dest) {
         std::fclose(f);
