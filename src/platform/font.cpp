@@ -4,6 +4,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace tav::platform {
@@ -24,6 +25,31 @@ bool CopyPath(const char* from, char* path, size_t pathBytes) noexcept
         return false;
     std::memcpy(path, from, length + 1);
     return true;
+}
+
+// A font configuration of our own, loaded on first use and released at exit, so that the host's
+// use of fontconfig (its default configuration) is never touched.
+FcConfig* fontConfig = nullptr;
+
+void ReleaseFontConfig()
+{
+    if (fontConfig)
+        FcConfigDestroy(fontConfig);
+    fontConfig = nullptr;
+}
+
+FcConfig* FontConfig() noexcept
+{
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        fontConfig = FcInitLoadConfigAndFonts();
+        if (fontConfig && std::atexit(ReleaseFontConfig) != 0) {
+            FcConfigDestroy(fontConfig);
+            fontConfig = nullptr;
+        }
+    }
+    return fontConfig;
 }
 
 } // namespace
@@ -48,7 +74,7 @@ bool FindFontFile(const char* faceName, int32_t weight, bool italic, char* path,
         return false;
     path[0] = '\0';
     bool found = false;
-    if (FcInit()) {
+    if (FcConfig* config = FontConfig()) {
         FcPattern* pattern = FcPatternCreate();
         if (pattern) {
             // A LOGFONT face name is at most 31 characters; copy it so an unterminated record is safe.
@@ -62,10 +88,10 @@ bool FindFontFile(const char* faceName, int32_t weight, bool italic, char* path,
             FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(openType));
             FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
             FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-            FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+            FcConfigSubstitute(config, pattern, FcMatchPattern);
             FcDefaultSubstitute(pattern);
             FcResult result = FcResultNoMatch;
-            if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
+            if (FcPattern* match = FcFontMatch(config, pattern, &result)) {
                 FcChar8* file = nullptr;
                 if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file) {
                     found = CopyPath(reinterpret_cast<const char*>(file), path, pathBytes);
