@@ -7,6 +7,8 @@
 
 namespace tav::bindings {
 
+using namespace warp;
+
 namespace {
 
 enum class Kind : uint8_t { kOffset, kBump };
@@ -107,6 +109,8 @@ void Bilinear(const uint8_t* src, int32_t width, int32_t height, int32_t stride,
 
 } // namespace
 
+namespace warp {
+
 int32_t ISE3ClearAllTransforms() noexcept
 {
     chainCount = 0;
@@ -176,6 +180,8 @@ int32_t ISE3TransformProcess(const uint8_t* src, int32_t width, int32_t height, 
     }
     return 1;
 }
+
+} // namespace warp
 
 int32_t ISE3PushImage(const uint8_t* src, int32_t width, int32_t height, int32_t bytesPerPixel, int32_t stride,
                       uint8_t* dst, IS3Point from, IS3Point to, int32_t) noexcept
