@@ -306,6 +306,7 @@ int32_t IPLImageProcess(const char* effectName, int32_t seed, const int32_t slid
         if (const int32_t index = FindEffect(effectName); index >= 0)
             kEffects[index].body(a);
     });
+    // Decision: after an effect has run the result is 1 (it carries no information).
     for (Buffer<uint8_t>& temporary : effectTemporaries)
         temporary.Reset();
     FreeSrcBuffer24();
