@@ -19,6 +19,7 @@
 #include "engine/layers.h"
 #include "engine/merge.h"
 #include "engine/pixels.h"
+#include "imaging/drawing.h"
 #include "imaging/effects_rows.h"
 #include "imaging/filters.h"
 #include "imaging/ipl_buffers.h"
@@ -268,8 +269,8 @@ void Emboss3Effect(const EffectArgs& a)
 
 void WatercolorAndInkEffect(const EffectArgs& a)
 {
-    // Decision: the photo-pop step joins when the drawing operations exist; the refresh stays.
     Refresh();
+    IPLPhotoPop(a.slider[0], a.amount[1], Low(a.flag[0]));
     Filter(a, "Grayscale", 0);
     Filter(a, "Invert", 1);
     AllocSrcBuffer24();
@@ -322,8 +323,8 @@ void PhotoDetailerEffect(const EffectArgs& a)
         if (bindings::ISE40_ContrastMaskImage(Src(), W(), H(), 4, W() * 4, 0, a.amount[0] * kInv18 + 2, 0))
             Load(Src());
     }
-    // Decision: the photo-pop step joins when the drawing operations exist; the refresh stays.
     Refresh();
+    IPLPhotoPop(a.slider[1], a.amount[2], 0);
     Filter(a, "Grayscale", 0);
     Filter(a, "Invert", 1);
     Filter(a, "Value Blur", 1, 1000, 1000 - a.slider[3]);
@@ -395,8 +396,8 @@ void Outliner1Effect(const EffectArgs& a)
 
 void Outliner2Effect(const EffectArgs& a)
 {
-    // Decision: the photo-pop step joins when the drawing operations exist; the refresh stays.
     Refresh();
+    IPLPhotoPop(a.slider[0], a.amount[1], Low(a.flag[0]));
     OutlinerTail(a, a.slider[2]);
 }
 
