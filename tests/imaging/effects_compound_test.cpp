@@ -513,15 +513,45 @@ TEST_F(CompoundEffects, ScriptEffectsWithoutAFileChangeNothing)
     }
 }
 
+// The rows built here, by number.
+std::vector<const char*> CompoundRows()
+{
+    std::vector<const char*> names;
+    for (int32_t n : {1, 2, 3, 4, 5, 8, 23, 24, 26, 27, 57, 58, 59, 60, 61, 62, 63, 64, 65, 73, 74, 75, 78, 79, 80, 81,
+                      82, 83, 84, 85, 86, 89, 90, 99, 100, 112, 117, 123, 135, 136, 137, 155, 156, 161, 166})
+        names.push_back(kEffects[n - 1].name);
+    return names;
+}
+
 TEST_F(CompoundEffects, EffectsWithoutACurrentLayerTouchNothing)
 {
+    TestScript script("bg.vrn", 8, 6, 4);
     engine::currentLayer = nullptr;
-    for (const char* name : {"Levels", "Perspective", "Rotate", "Patternizer", "Charcoal", "Texturize Bump Material"}) {
+    for (const char* name : CompoundRows()) {
         SCOPED_TRACE(name);
-        Run(name, {{500, 500, 500, 500}, {1, 1, 1, 1}});
+        Run(name, {{500, 500, 500, 500, 500, 500}, {1, 1, 1, 1, 1, 1}, 1, "bg.vrn"});
     }
     EXPECT_EQ(Layer().px, image.px);
     engine::currentLayer = &engine::layers[1];
+}
+
+TEST_F(CompoundEffects, ExtremeControlsAndSmallLayersAreSafe)
+{
+    TestScript script("bg.vrn", 8, 6, 4);
+    for (int32_t v : {-2147483647, -1000, 2147483647}) {
+        for (const char* name : CompoundRows()) {
+            SCOPED_TRACE(testing::Message() << name << " " << v);
+            Run(name, {{v, v, v, v, v, v}, {v, v, v, v, v, v}, v, "bg.vrn"});
+        }
+        SetLayer(image);
+    }
+    // A current layer smaller than the canvas: whole-canvas pastes skip it, loads stay inside it.
+    ASSERT_NE(TAV_CreateLayer(2, 10, 7), 0);
+    TAV_SetLayer(2);
+    for (const char* name : CompoundRows()) {
+        SCOPED_TRACE(name);
+        Run(name, {{300, 600, 200, 700, 100, 900}, {1, 1, 1, 1, 1, 1}, 1, "bg.vrn"});
+    }
 }
 
 } // namespace
