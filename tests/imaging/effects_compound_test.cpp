@@ -503,6 +503,25 @@ TEST_F(CompoundEffects, CharcoalKeepsWhiteWhite)
         ASSERT_GE(engine::layers[1].pixels[i], 0xFE00) << i;
 }
 
+TEST_F(CompoundEffects, DropShadowMovesByTheCentreOffset)
+{
+    Make(64, 48, false);
+    Image shape(w, h);
+    for (int32_t y = 16; y < 32; ++y)
+        for (int32_t x = 24; x < 40; ++x)
+            shape.set(x, y, 30, 200, 60, 255);
+    SetLayer(shape);
+    // dx = trunc(64 x 0.6 x 2 - 64) = 12, dy = 0; sigma 0.6.
+    Run("Drop Shadow", {{600, 500, 0, 1000}});
+    const Image after = Layer();
+    EXPECT_EQ(0, std::memcmp(after.at(30, 24), shape.at(30, 24), 4));
+    const uint8_t* shadow = after.at(48, 24); // under the square moved right, outside the square itself
+    EXPECT_GT(shadow[3], 200);
+    EXPECT_EQ(shadow[0] + shadow[1] + shadow[2], 0);
+    EXPECT_EQ(after.at(22, 24)[3], 0); // left of the square: the shadow moved away
+    EXPECT_EQ(after.at(55, 24)[3], 0);
+}
+
 TEST_F(CompoundEffects, ScriptEffectsWithoutAFileChangeNothing)
 {
     TestScript script("bg.vrn", 8, 6, 4);
