@@ -508,12 +508,18 @@ TEST_F(DabTest, BadSizesStayInsideTheBuffers)
             TAV_DrawDabGrit(x, y, 0xFF00, 0, 0);
         TAV_DrawDabGritMask(10, 10);
     }
-    // A scale table pointing far outside the brush area.
+    // Scale tables pointing far outside the brush area, up to the int32 limits, with and without the turn.
     SetSize(8);
-    for (int32_t i = 0; i < 8; ++i)
-        st.scaleTable[i] = 100000 * (i % 2) - i;
-    TAV_DrawDabGrit(10, 10, 0xFF00, 0, 0);
-    TAV_DrawDabGritMask(10, 10);
+    for (int32_t rotate : {0, 1}) {
+        st.rotateBrushMode = rotate;
+        for (int32_t i = 0; i < 8; ++i)
+            st.scaleTable[i] = i % 2 ? 100000 * i : i % 4 ? INT32_MAX : INT32_MIN + i;
+        st.size = rotate ? INT32_MAX : 8;
+        for (auto [x, y] : {std::pair{10, 10}, {-2, -2}, {-1, 5}, {-4, -2}, {-6, 3}}) {
+            TAV_DrawDabGrit(x, y, 0xFF00, 0, 0);
+            TAV_DrawDabGritMask(x, y);
+        }
+    }
 }
 
 TEST(DabWithoutCanvas, DoesNothingUnsafe)
