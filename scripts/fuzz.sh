@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of tests/fuzz with clang (ASan + UBSan) and runs each for a while
-# on a copy of its seed corpus from tests/data/fuzz/<target>/.
+# on a copy of its seed corpus from tests/data/fuzz/<name>/ (the target's name without "fuzz_").
 #   scripts/fuzz.sh [SECONDS_PER_TARGET] [TARGET...]     (default 30 s, every target)
 # A crash, leak, timeout or sanitizer report fails the script; the input that caused it is left
 # in build/fuzz/artifacts/ (copy it to tests/data/crashers/ once fixed, so ctest replays it).
@@ -22,7 +22,7 @@ cmake --build "$build" -j "$jobs" --target fuzzers
 if [ $# -gt 0 ]; then
   targets=("$@")
 else
-  mapfile -t targets < <(cd tests/fuzz && ls fuzz_*.cpp | sed 's/\.cpp$//')
+  mapfile -t targets < <(cd tests/fuzz && ls *.cpp | sed 's/\.cpp$//')
 fi
 mkdir -p "$build/artifacts" "$build/logs"
 
