@@ -184,18 +184,20 @@ uint8_t* DecodeTIFFInto(const uint8_t* data, size_t size, const DecodeTarget* ta
         ok = pixels != nullptr;
     }
     const bool unassociated = extraCount > 0 && extra && extra[0] == EXTRASAMPLE_UNASSALPHA;
-    const bool direct = ok && bits == 8 && planar == PLANARCONFIG_CONTIG && !TIFFIsTiled(tif) &&
+    const bool direct = ok && (bits == 8 || bits == 16) && planar == PLANARCONFIG_CONTIG && !TIFFIsTiled(tif) &&
                         ((photometric == PHOTOMETRIC_RGB && (samples == 3 || samples == 4)) ||
                          (photometric == PHOTOMETRIC_MINISBLACK && (samples == 1 || samples == 2))) &&
                         (samples == 1 || samples == 3 || unassociated);
     if (direct) {
-        // Contiguous 8-bit samples read row by row: alpha stays exactly as stored.
+        // Contiguous 8- or 16-bit samples read row by row: alpha stays exactly as stored. 16-bit
+        // samples (in host order from libtiff) become (v x 255 + 32767) / 65535.
         const tmsize_t lineBytes = TIFFScanlineSize(tif);
-        ok = lineBytes >= static_cast<tmsize_t>(w) * samples;
+        const tmsize_t sampleBytes = bits / 8;
+        ok = lineBytes >= static_cast<tmsize_t>(w) * samples * sampleBytes;
         line = ok ? static_cast<uint8_t*>(std::malloc(static_cast<size_t>(lineBytes))) : nullptr;
         ok = line != nullptr;
         // Rows that are already RGBA go straight into the picture.
-        const bool straight = samples == 4 && lineBytes == static_cast<tmsize_t>(w) * 4;
+        const bool straight = bits == 8 && samples == 4 && lineBytes == static_cast<tmsize_t>(w) * 4;
         for (uint32_t y = 0; ok && y < h; ++y) {
             uint8_t* d = pixels + static_cast<size_t>(y) * w * 4;
             if (straight) {
@@ -203,6 +205,13 @@ uint8_t* DecodeTIFFInto(const uint8_t* data, size_t size, const DecodeTarget* ta
                 continue;
             }
             ok = TIFFReadScanline(tif, line, y, 0) >= 0;
+            if (bits == 16) {
+                // Narrow the row in place to 8 bits first; the loop below then reads it as 8-bit.
+                const auto* wide = reinterpret_cast<const uint16_t*>(line);
+                const size_t count = static_cast<size_t>(w) * samples;
+                for (size_t i = 0; i < count; ++i)
+                    line[i] = static_cast<uint8_t>((wide[i] * 255u + 32767u) / 65535u);
+            }
             const uint8_t* s = line;
             for (uint32_t x = 0; ok && x < w; ++x, d += 4, s += samples) {
                 if (samples >= 3)
