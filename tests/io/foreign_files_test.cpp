@@ -49,6 +49,10 @@ TEST(ForeignFiles, ReadAsTheirWriterReadsThem)
         {"-compress none -alpha off", "TIFF:x.tif", 0, true},
         {"-depth 16 -compress lzw", "TIFF:x.tif", 1, false},
         {"-interlace plane -alpha off", "TIFF:x.tif", 0, true},
+        {"-interlace plane", "TIFF:x.tif", 0, false},
+        {"-interlace plane -depth 16", "TIFF:x.tif", 1, false},
+        {"-colorspace Gray -depth 16", "TIFF:x.tif", 1, false},
+        {"-define tiff:tile-geometry=16x16 -alpha off", "TIFF:x.tif", 0, true},
         {"-alpha off -type Palette", "TIFF:x.tif", 1, true}, // 16-bit palette entries narrowed by libtiff
         {"-alpha off -compress jpeg -quality 95", "TIFF:x.tif", 4, true},
         {"-alpha off", "GIF:x.gif", 0, true},
