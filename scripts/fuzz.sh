@@ -32,7 +32,7 @@ run_one() { # target
   rm -rf "$corpus" && mkdir -p "$corpus"
   [ -d "tests/data/fuzz/$name" ] && cp tests/data/fuzz/"$name"/* "$corpus"/ 2>/dev/null || true
   if ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    "$build/tests/fuzz/$t" "$corpus" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -malloc_limit_mb=1024 \
+    "$build/tests/fuzz/$t" "$corpus" -seed=1 -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -malloc_limit_mb=1024 \
       -max_len=65536 -print_final_stats=1 -artifact_prefix="$build/artifacts/$name-" \
       >"$build/logs/$name.log" 2>&1; then
     echo "fuzz $name: clean ($(grep -o 'number_of_executed_units: *[0-9]*' "$build/logs/$name.log" | tail -n 1 | grep -o '[0-9]*$') runs)"

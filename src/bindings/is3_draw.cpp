@@ -193,6 +193,9 @@ int32_t IS40_GaussianBlurImage(const uint8_t* src, int32_t width, int32_t height
     }
     if (width == 0 || height == 0)
         return 1;
+    // Decision: a deviation beyond four times the longer side flattens the image just the same, so it
+    // is limited there (the box passes then stay proportional to the image).
+    sigma = std::min(sigma, 4.0 * std::max(width, height));
     const BlurPlan plan = PlanBlur(sigma);
     // Horizontal pass into a float image, then the vertical pass over blocks of 16 adjacent values
     // (gathered into columns so each block walks memory row by row). Every value sees the same

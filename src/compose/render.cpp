@@ -13,6 +13,7 @@ namespace tav::compose {
 
 int32_t viewWidth = 0;
 int32_t viewHeight = 0;
+uint64_t compositedPixels = 0;
 
 void SetScale(int32_t scaleInt, float scale) noexcept
 {
@@ -70,7 +71,8 @@ int32_t EntryFormula(int32_t mode) noexcept
 
 // Slots 1..63 with pixels, visible and not Texturize3, bottom to top; the paint layer directly
 // after the slot whose pixels are the current layer's (even when that slot itself is not drawn).
-// A layer whose buffer does not cover the canvas is left out, as every whole-canvas operation does.
+// Decision: a layer whose buffer does not cover the canvas is left out, as every whole-canvas
+// operation does, rather than read past its end.
 void BuildVisitList(const Layer& current) noexcept
 {
     visit.count = 0;
@@ -520,6 +522,7 @@ void CompositeChunk(const RowContext& rc, const int32_t* columns, int32_t count,
 {
     const RowKernels& k = Kernels();
     const bool shortcuts = kernelChoice != KernelChoice::Reference;
+    compositedPixels += static_cast<uint64_t>(count);
     const bool gather = shortcuts && !contiguous;
     if (gather && identityColumns[kChunk - 1] != kChunk - 1)
         for (int32_t i = 0; i < kChunk; ++i)
@@ -700,6 +703,9 @@ Plan MakePlan(int32_t x, int32_t y, int32_t width, int32_t height) noexcept
 int32_t columnBuffer[kChunk];
 alignas(64) uint8_t enlargeBuffer[3 * kChunk];
 
+// Decision: a reduced row's source column (or row) is kept inside the canvas. Float rounding of the
+// reciprocal or an absurd scale can step the analyser past the last column; such pixels repeat it
+// instead of reading outside the layer.
 int32_t ClampColumn(int64_t cx) noexcept
 {
     return cx < engine::canvasWidth ? static_cast<int32_t>(cx) : engine::canvasWidth - 1;

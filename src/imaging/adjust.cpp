@@ -50,6 +50,7 @@ template <bool kHSV>
 int32_t Adjust(uint8_t* buffer, int32_t width, int32_t height, int32_t hueShift, int32_t saturationDelta,
                int32_t secondDelta)
 {
+    // Decision: a null buffer is refused with 0 (the neutral result); other sizes return width as usual.
     if (!buffer)
         return 0;
     if (width <= 0 || height <= 0)

@@ -310,7 +310,9 @@ void FilterReflection()
     const int32_t w = ctx.width, h = ctx.height;
     if (w <= 0 || h <= 0)
         return;
-    const int32_t g = static_cast<int32_t>(Trunc64((1 - ctx.P1) * (h - 1)));
+    // Decision: a line row beyond the image (amounts far outside 0 .. 1000) is taken as -1 or H; the
+    // reflection then starts above the top row, or there is none.
+    const int32_t g = ToCoord((1 - ctx.P1) * (h - 1), h);
     // Fade step per row: (P2 - (1 - P3) P2) / (H / 16).
     // Decision: under 16 rows H / 16 is 0; the first reflected row keeps t = P2 and every later row
     // gets t = 0 (transparent) instead of a division by zero.
@@ -356,7 +358,8 @@ void FilterFader()
 {
     int32_t x0 = 0, y0 = 0, x1 = ctx.width - 1, y1 = ctx.height - 1;
     if (ctx.F1 == 1) {
-        // Decision: an empty or missing current layer leaves the whole image as the extent, and the
+        // Decision: without a filled current layer the extents are not written and the whole image is
+        // the extent; a layer with no opaque pixel reports an empty extent, which changes nothing. The
         // extent is limited to the image.
         int32_t l = x0, t = y0, r = x1, b = y1;
         engine::FindDataExtentsLayer(engine::currentLayerIndex, &l, &t, &r, &b);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bindings/is3_dib.h"
+#include "bindings/is3_files.h"
 #include "bindings/is3_geometry.h"
 #include "bindings/is3_image.h"
 #include "brush/texture.h"
@@ -55,7 +56,9 @@ template <class Make>
 bool ReplaceNewRGBA(int32_t width, int32_t height, Make&& make)
 {
     Buffer<uint8_t> result;
-    if (width <= 0 || height <= 0 || !result.Allocate(static_cast<size_t>(width) * static_cast<size_t>(height) * 4))
+    // Decision: a scaled or turned picture obeys the same pixel limit as pictures read from files.
+    if (width <= 0 || height <= 0 || int64_t{width} * height > bindings::imagePixelLimit ||
+        !result.Allocate(static_cast<size_t>(width) * static_cast<size_t>(height) * 4))
         return false;
     std::memset(result.data, 0, result.Bytes());
     if (!make(result.data))

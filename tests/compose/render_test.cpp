@@ -363,7 +363,9 @@ TEST_F(RenderTest, EnlargementMatchesPerPixelLookup)
         SCOPED_TRACE(n);
         TAV_SetScale(n, 1.0f / static_cast<float>(n));
         const int32_t x0 = 5, y0 = 3;
+        const uint64_t before = compose::compositedPixels;
         const std::vector<uint8_t> big = RenderAll(x0, y0, 20, 10);
+        EXPECT_EQ(compose::compositedPixels - before, 20u * 10u); // each canvas pixel once
         ASSERT_EQ(columns, 20 * n);
         for (int32_t k = 0; k < 10 * n; ++k)
             for (int32_t i = 0; i < 20 * n; ++i)

@@ -280,6 +280,16 @@ void CallEveryExport(int32_t v)
     (void)TAV_MakeWebPic(nullptr, nullptr, v, v);
     (void)TAV_SavePageToFileRGB24(nullptr, nullptr, v);
     (void)TAV_SavePageToFileRGB32(nullptr, nullptr, v);
+    (void)TAV_ChooseFont();
+    (void)TAV_IPLText(v, v, v, v, v, v, v, v, v, nullptr, v);
+    (void)TAV_IPLRectangle(v, v, v, v, v, v, v, v);
+    (void)TAV_IPLEllipse(v, v, v, v, v, v, v, v);
+    (void)TAV_IPLGradient(v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, nullptr);
+    (void)TAV_IPLPan(v, v, v, v, v, v, v, v);
+    (void)TAV_WarpPointToPoint(v, v, v, v);
+    (void)TAV_IPLDisplacementBummp(nullptr, static_cast<double>(v), v);
+    (void)TAV_BlurMoreBufferRGB24(nullptr, v, v, v, v);
+    (void)TAV_IPLPhotoPop(v, static_cast<double>(v), v);
     (void)TAV_LuaFilterRun(nullptr, v, v, v, v, v, v, v, v, v, v, v, v, v, v);
     (void)TAV_IPLFloodFill(v, v, v, v, v, v, nullptr);
     (void)TAV_IPLMaskEllipse(v, v, v, v, v);
