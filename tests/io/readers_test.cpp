@@ -155,6 +155,17 @@ TEST(WmfReader, RendersThroughLibwmf)
     EXPECT_EQ(centre[1], 0);
     EXPECT_EQ(centre[2], 0);
     platform::GlobalFree(rgb);
+    // A smaller red square in the middle of the frame: the frame, not the square, fills the picture.
+    for (size_t i = 0; i + 14 <= file.size(); i += 2)
+        if (Le16(&file[i]) == 7 && Le16(&file[i + 4]) == 0x041B) {
+            PutLe16(&file[i + 6], 70), PutLe16(&file[i + 8], 70), PutLe16(&file[i + 10], 30), PutLe16(&file[i + 12], 30);
+            break;
+        }
+    rgb = IS3ReadMetafileMemory(file.data(), file.size(), &w, &h, 40, 40, 0x00FF00);
+    ASSERT_NE(rgb, nullptr);
+    EXPECT_EQ(rgb[0] + rgb[1] + rgb[2], 3 * 255); // the white page at the corner
+    EXPECT_EQ(rgb[(20 * 40 + 20) * 3 + 1], 0);     // the square (red fill or its black pen) in the middle
+    platform::GlobalFree(rgb);
     // Cut short, it is refused or rendered; either way safely.
     for (size_t cut : {size_t{10}, size_t{30}, file.size() - 6}) {
         uint8_t* part = IS3ReadMetafileMemory(file.data(), cut, &w, &h, 40, 40, 0);
