@@ -46,9 +46,17 @@ void Colorize(const Image& im, const Values& v)
         double h, s, l;
         imaging::RGBToHSL(p[kRed], p[kGreen], p[kBlue], h, s, l);
         l = shift > 0 ? l + (1 - l) * shift : l * (1 + shift);
-        int32_t r, g, b;
-        imaging::HSLToRGB(hue, saturation, std::clamp(l, 0.0, 1.0), r, g, b);
-        p[kRed] = ToByte(r), p[kGreen] = ToByte(g), p[kBlue] = ToByte(b);
+        // HSL to RGB rounded to the nearest byte (a truncating conversion would darken greys):
+        // q = l (1 + s) below l = 1/2, else l + s - l s; p = 2 l - q; each channel from its hue third.
+        l = std::clamp(l, 0.0, 1.0);
+        const double q = l < 0.5 ? l * (1 + saturation) : l + saturation - l * saturation, pp = 2 * l - q;
+        const auto channel = [&](double t) {
+            t -= std::floor(t);
+            const double c = t < 1.0 / 6 ? pp + (q - pp) * 6 * t : t < 0.5 ? q : t < 2.0 / 3 ? pp + (q - pp) * (2.0 / 3 - t) * 6 : pp;
+            return ToByte(c * 255);
+        };
+        const double hk = hue / 360;
+        p[kRed] = channel(hk + 1.0 / 3), p[kGreen] = channel(hk), p[kBlue] = channel(hk - 1.0 / 3);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "bindings/is3_blur.h"
@@ -37,6 +38,10 @@ constexpr size_t kPixels = size_t{W} * H;
 struct Controls {
     std::vector<int32_t> s, f;
     int32_t style1 = 0, style2 = 0;
+    Controls(std::vector<int32_t> sliders = {}, std::vector<int32_t> flags = {}, int32_t st1 = 0, int32_t st2 = 0)
+        : s(std::move(sliders)), f(std::move(flags)), style1(st1), style2(st2)
+    {
+    }
 };
 
 int32_t Process(const char* name, const Controls& c)
