@@ -529,6 +529,251 @@ void Blobs(Painter& p, const Values& v, Random& r)
     }
 }
 
+
+// ---- Distortions ---------------------------------------------------------------------------------------
+
+// Edge rule of a distortion's samples: transparent outside, edges repeated, or the image tiled.
+enum class Outside { kClear, kClamp, kWrap };
+
+// Runs map(x, y, sx, sy) for every destination pixel over a copy of the image and samples the copy
+// bilinearly at (sx, sy).
+template <class Map>
+bool Distort(const Image& im, Outside outside, Map&& map)
+{
+    Buffer<uint8_t> copy;
+    if (!copy.Allocate(im.Bytes()))
+        return false;
+    std::memcpy(copy.data, im.px, im.Bytes());
+    const auto fetch = [&](int32_t x, int32_t y, int32_t c) -> double {
+        if (outside == Outside::kWrap) {
+            x = ((x % im.w) + im.w) % im.w, y = ((y % im.h) + im.h) % im.h;
+        } else if (outside == Outside::kClamp) {
+            x = Clamp(x, im.w), y = Clamp(y, im.h);
+        } else if (x < 0 || y < 0 || x >= im.w || y >= im.h) {
+            return 0.0;
+        }
+        return copy.data[(static_cast<size_t>(y) * im.w + x) * 4 + c];
+    };
+    for (int32_t y = 0; y < im.h; ++y)
+        for (int32_t x = 0; x < im.w; ++x) {
+            double sx = x, sy = y;
+            map(x, y, sx, sy);
+            uint8_t* out = im.at(x, y);
+            if (!std::isfinite(sx) || !std::isfinite(sy) || std::fabs(sx) > 1e8 || std::fabs(sy) > 1e8) {
+                std::memset(out, 0, 4);
+                continue;
+            }
+            const double fx = std::floor(sx), fy = std::floor(sy), wx = sx - fx, wy = sy - fy;
+            const int32_t x0 = static_cast<int32_t>(fx), y0 = static_cast<int32_t>(fy);
+            for (int32_t c = 0; c < 4; ++c) {
+                const double top = fetch(x0, y0, c) * (1 - wx) + fetch(x0 + 1, y0, c) * wx;
+                const double bottom = fetch(x0, y0 + 1, c) * (1 - wx) + fetch(x0 + 1, y0 + 1, c) * wx;
+                out[c] = ToByte(top * (1 - wy) + bottom * wy);
+            }
+        }
+    return true;
+}
+
+// Twirl: within radius R = v4 % of half the larger side, the picture turns by v3 degrees x
+// (1 - r / R)^(v5 / 50) (the turn fades outward; with v7 it grows outward instead).
+bool Twirl(const Image& im, const Values& v)
+{
+    const double cx = (im.w - 1) * 0.5, cy = (im.h - 1) * 0.5;
+    const double R = std::max(1.0, std::max(im.w, im.h) * 0.5 * std::clamp(v[4], 1, 100) / 100.0);
+    const double turn = v[3] * (M_PI / 180), power = std::clamp(v[5], 1, 100) / 50.0;
+    return Distort(im, Outside::kClamp, [&](int32_t x, int32_t y, double& sx, double& sy) {
+        const double dx = x - cx, dy = y - cy, r = std::hypot(dx, dy);
+        if (r >= R)
+            return;
+        const double t = v[7] ? r / R : 1 - r / R;
+        const double a = turn * std::pow(t, power);
+        sx = cx + dx * std::cos(a) - dy * std::sin(a), sy = cy + dx * std::sin(a) + dy * std::cos(a);
+    });
+}
+
+// Sine distortion: sx = x + v3 sin(2 pi v5 (y + v8) / H), sy = y + v4 sin(2 pi v6 (x + v7) / W); the
+// image tiles with v9, else edges repeat.
+bool Sine(const Image& im, const Values& v)
+{
+    return Distort(im, v[9] ? Outside::kWrap : Outside::kClamp, [&](int32_t x, int32_t y, double& sx, double& sy) {
+        sx = x + v[3] * std::sin(2 * M_PI * v[5] * (y + v[8]) / im.h);
+        sy = y + v[4] * std::sin(2 * M_PI * v[6] * (x + v[7]) / im.w);
+    });
+}
+
+// Kaleidoscope about (v3, v4) with v5 segments (at least 2): each angle folds into the first wedge,
+// mirrored at every other wedge (style 0, v6) or turned (otherwise).
+bool Kaleidoscope(const Image& im, const Values& v)
+{
+    const int32_t n = std::max(2, v[5]);
+    const double wedge = 2 * M_PI / n, cx = v[3], cy = v[4];
+    return Distort(im, Outside::kClamp, [&](int32_t x, int32_t y, double& sx, double& sy) {
+        const double dx = x - cx, dy = y - cy, r = std::hypot(dx, dy);
+        double a = std::atan2(dy, dx);
+        a -= std::floor(a / (2 * M_PI)) * 2 * M_PI;
+        const int32_t k = static_cast<int32_t>(a / wedge);
+        double local = a - k * wedge;
+        if (v[6] == 0 && (k & 1))
+            local = wedge - local;
+        sx = cx + r * std::cos(local), sy = cy + r * std::sin(local);
+    });
+}
+
+// Waves: wavelength v3 / 10 pixels (at least 2) and amplitude v4 / 10 pixels across the direction of
+// v6 degrees; with v5 circular waves about the centre instead.
+bool Waves(const Image& im, const Values& v)
+{
+    const double length = std::max(2.0, v[3] / 10.0), amplitude = v[4] / 10.0, a = v[6] * (M_PI / 180);
+    const double ux = std::cos(a), uy = std::sin(a), cx = (im.w - 1) * 0.5, cy = (im.h - 1) * 0.5;
+    return Distort(im, Outside::kClamp, [&](int32_t x, int32_t y, double& sx, double& sy) {
+        if (v[5]) {
+            const double dx = x - cx, dy = y - cy, r = std::hypot(dx, dy);
+            if (r == 0)
+                return;
+            const double k = (r + amplitude * std::sin(2 * M_PI * r / length)) / r;
+            sx = cx + dx * k, sy = cy + dy * k;
+            return;
+        }
+        const double along = x * ux + y * uy, shift = amplitude * std::sin(2 * M_PI * along / length);
+        sx = x - uy * shift, sy = y + ux * shift;
+    });
+}
+
+// Divider: the picture repeated in (1 + v3 / 10) x (1 + v4 / 10) reduced copies.
+bool Divider(const Image& im, const Values& v)
+{
+    const double cols = 1 + std::clamp(v[3], 0, 1000) / 10, rows = 1 + std::clamp(v[4], 0, 1000) / 10;
+    return Distort(im, Outside::kClamp, [&](int32_t x, int32_t y, double& sx, double& sy) {
+        const double tw = static_cast<double>(im.w) / cols, th = static_cast<double>(im.h) / rows;
+        sx = (x - std::floor(x / tw) * tw) * cols, sy = (y - std::floor(y / th) * th) * rows;
+    });
+}
+
+// Carpet: the top-left v3 x v4 pixels (at least 2 each) mirrored back and forth over the image.
+bool Carpet(const Image& im, const Values& v)
+{
+    const double tw = std::clamp(v[3], 2, im.w), th = std::clamp(v[4], 2, im.h);
+    const auto fold = [](double t, double n) {
+        const double period = 2 * n, f = t - std::floor(t / period) * period;
+        return f < n ? f : period - 1 - f;
+    };
+    return Distort(im, Outside::kClamp, [&](int32_t x, int32_t y, double& sx, double& sy) {
+        sx = fold(x, tw), sy = fold(y, th);
+    });
+}
+
+// Glass blocks: cells of max(2, v5 x 4) pixels, each seen through its own random shift of up to
+// v4 / 10 pixels (seed v3), edges repeated.
+bool Glass(const Image& im, const Values& v)
+{
+    const int32_t cell = std::max(2, v[5] * 4);
+    const double reach = std::clamp(v[4], 0, 100000) / 10.0;
+    const uint32_t seed = static_cast<uint32_t>(v[3]);
+    return Distort(im, Outside::kClamp, [&](int32_t x, int32_t y, double& sx, double& sy) {
+        sx = x + (2 * Hash(x / cell, y / cell, seed) - 1) * reach;
+        sy = y + (2 * Hash(x / cell, y / cell, seed + 1) - 1) * reach;
+    });
+}
+
+// Voxel: blocks of v3 pixels (at least 2) set to their mean colour and shaded as raised cubes, the
+// top and left rows lighter by a quarter, the bottom and right rows darker by a quarter.
+bool Voxel(const Image& im, const Values& v)
+{
+    const int32_t n = std::max(2, v[3]);
+    for (int32_t top = 0; top < im.h; top += n)
+        for (int32_t left = 0; left < im.w; left += n) {
+            const int32_t bottom = std::min(top + n, im.h), right = std::min(left + n, im.w);
+            double sum[4] = {};
+            const double count = static_cast<double>(bottom - top) * (right - left);
+            for (int32_t y = top; y < bottom; ++y)
+                for (int32_t x = left; x < right; ++x)
+                    for (int32_t c = 0; c < 4; ++c)
+                        sum[c] += im.at(x, y)[c];
+            for (int32_t y = top; y < bottom; ++y)
+                for (int32_t x = left; x < right; ++x) {
+                    uint8_t* p = im.at(x, y);
+                    const bool light = y == top || x == left, dark = y == bottom - 1 || x == right - 1;
+                    for (int32_t c = 0; c < 3; ++c) {
+                        const double m = sum[c] / count;
+                        p[c] = ToByte(light && !dark ? m + (255 - m) * 0.25 : dark && !light ? m * 0.75 : m);
+                    }
+                    p[kAlpha] = ToByte(sum[kAlpha] / count);
+                }
+        }
+    return true;
+}
+
+// Zoom: magnified by v3 / 100 (at least 0.01) about the centre moved by (v4, v5) thousandths of half
+// the sides; outside the picture transparent, or the picture tiled with v7.
+bool Zoom(const Image& im, const Values& v)
+{
+    const double k = std::max(0.01, v[3] / 100.0);
+    const double cx = (im.w - 1) * 0.5 + v[4] * im.w / 2000.0, cy = (im.h - 1) * 0.5 + v[5] * im.h / 2000.0;
+    return Distort(im, v[7] ? Outside::kWrap : Outside::kClear, [&](int32_t x, int32_t y, double& sx, double& sy) {
+        sx = cx + (x - (im.w - 1) * 0.5) / k, sy = cy + (y - (im.h - 1) * 0.5) / k;
+    });
+}
+
+// Tilt: the picture on a plane turned by v3 / 1000 x 60 degrees about the horizontal axis and v4 /
+// 1000 x 60 degrees about the vertical one, seen in perspective from a distance of twice the larger
+// side; outside it transparent.
+bool Tilt(const Image& im, const Values& v)
+{
+    const double ax = std::clamp(v[3], -1000, 1000) / 1000.0 * (M_PI / 3);
+    const double ay = std::clamp(v[4], -1000, 1000) / 1000.0 * (M_PI / 3);
+    const double cx = (im.w - 1) * 0.5, cy = (im.h - 1) * 0.5, d = 2.0 * std::max(im.w, im.h);
+    // Plane point (u, w, 0) turned: X = u cos ay, Y = w cos ax, Z = u sin ay + w sin ax; the screen
+    // point is (X, Y) x d / (d + Z). Solving for (u, w) from the screen point (px, py):
+    //   u (cos ay - px sin ay / d) - w px sin ax / d = px,  -u py sin ay / d + w (cos ax - py sin ax / d) = py.
+    return Distort(im, Outside::kClear, [&](int32_t x, int32_t y, double& sx, double& sy) {
+        const double px = x - cx, py = y - cy;
+        const double a = std::cos(ay) - px * std::sin(ay) / d, b = -px * std::sin(ax) / d;
+        const double c = -py * std::sin(ay) / d, e = std::cos(ax) - py * std::sin(ax) / d;
+        const double det = a * e - b * c;
+        if (std::fabs(det) < 1e-12) {
+            sx = sy = -1e9;
+            return;
+        }
+        sx = cx + (px * e - b * py) / det, sy = cy + (a * py - c * px) / det;
+    });
+}
+
+// Seamless: within v3 pixels of each edge the picture is mixed with the picture shifted by half its
+// size, the weight rising from 0 at v3 pixels to 1/2 at the edge, so opposite edges meet.
+bool Seamless(const Image& im, const Values& v)
+{
+    const double band = std::max(1, v[3]);
+    Buffer<uint8_t> copy;
+    if (!copy.Allocate(im.Bytes()))
+        return false;
+    std::memcpy(copy.data, im.px, im.Bytes());
+    for (int32_t y = 0; y < im.h; ++y)
+        for (int32_t x = 0; x < im.w; ++x) {
+            const double edge = std::min({static_cast<double>(x), static_cast<double>(y), im.w - 1.0 - x, im.h - 1.0 - y});
+            if (edge >= band)
+                continue;
+            const double k = 0.5 * (1 - edge / band);
+            const uint8_t* shifted = copy.data + (static_cast<size_t>((y + im.h / 2) % im.h) * im.w + (x + im.w / 2) % im.w) * 4;
+            uint8_t* p = im.at(x, y);
+            for (int32_t c = 0; c < 4; ++c)
+                p[c] = ToByte(p[c] + (shifted[c] - p[c]) * k);
+        }
+    return true;
+}
+
+// Scratch: v4 scratches of length v5 at v6 degrees (random angles with v9), light or dark with v7,
+// one pixel wide, from seed v3.
+void Scratch(Painter& p, const Values& v, Random& r)
+{
+    for (int32_t i = 0, n = Count(v[4]); i < n; ++i) {
+        const double cx = Unit(r) * p.im.w, cy = Unit(r) * p.im.h;
+        const double a = (v[9] ? Unit(r) * 360 : v[6]) * (M_PI / 180), half = std::max(1, v[5]) * 0.5;
+        p.Line(cx - std::cos(a) * half, cy - std::sin(a) * half, cx + std::cos(a) * half, cy + std::sin(a) * half, 1.0);
+        const int32_t tone = v[7] ? 0 : 255;
+        p.Merge(Colour{tone, tone, tone}, 0.6);
+    }
+}
+
 } // namespace
 
 bool VrnEffectKnown(int32_t number) noexcept
@@ -537,7 +782,9 @@ bool VrnEffectKnown(int32_t number) noexcept
     case kVrnLines: case kVrnCircles: case kVrnRectangles: case kVrnSplines: case kVrnPlasma: case kVrnPerlin:
     case kVrnEdge: case kVrnBlobs: case kVrnNoise: case kVrnEmboss: case kVrnSinePlasma: case kVrnMaximum:
     case kVrnMinimum: case kVrnBump: case kVrnColorize: case kVrnWorms: case kVrnPattern: case kVrnPoints:
-    case kVrnFractalPlasma: case kVrnTrees: case kVrnFibers:
+    case kVrnFractalPlasma: case kVrnTrees: case kVrnFibers: case kVrnTwirl: case kVrnSine: case kVrnKaleidoscope:
+    case kVrnScratch: case kVrnWaves: case kVrnDivider: case kVrnCarpet: case kVrnGlass: case kVrnVoxel: case kVrnZoom:
+    case kVrnTilt: case kVrnSeamless:
         return true;
     default:
         return false;
@@ -558,6 +805,17 @@ int32_t VrnRunEffect(int32_t number, const int32_t* values, int32_t valueCount, 
     case kVrnEmboss: return Emboss(im, v) ? 1 : 0;
     case kVrnMaximum: return Extreme<true>(im, v) ? 1 : 0;
     case kVrnMinimum: return Extreme<false>(im, v) ? 1 : 0;
+    case kVrnTwirl: return Twirl(im, v) ? 1 : 0;
+    case kVrnSine: return Sine(im, v) ? 1 : 0;
+    case kVrnKaleidoscope: return Kaleidoscope(im, v) ? 1 : 0;
+    case kVrnWaves: return Waves(im, v) ? 1 : 0;
+    case kVrnDivider: return Divider(im, v) ? 1 : 0;
+    case kVrnCarpet: return Carpet(im, v) ? 1 : 0;
+    case kVrnGlass: return Glass(im, v) ? 1 : 0;
+    case kVrnVoxel: return Voxel(im, v) ? 1 : 0;
+    case kVrnZoom: return Zoom(im, v) ? 1 : 0;
+    case kVrnTilt: return Tilt(im, v) ? 1 : 0;
+    case kVrnSeamless: return Seamless(im, v) ? 1 : 0;
     default: break;
     }
     // The generators: the merge mode sits at a different index for each.
@@ -566,11 +824,12 @@ int32_t VrnRunEffect(int32_t number, const int32_t* values, int32_t valueCount, 
                                       {kVrnSplines, 15}, {kVrnWorms, 14}, {kVrnFibers, 16}, {kVrnTrees, 15},
                                       {kVrnNoise, 13}, {kVrnBlobs, 13}, {kVrnPlasma, 11}, {kVrnSinePlasma, 13},
                                       {kVrnFractalPlasma, 10}, {kVrnPerlin, 12}, {kVrnPattern, 10}};
-    int32_t mode = -1;
+    // Decision: scratches are drawn in the normal mode (the effect has no mode value).
+    int32_t mode = 12;
     for (const Slot& s : kModes)
         if (s.number == number)
             mode = v[s.modeIndex];
-    if (mode < 0 && !VrnEffectKnown(number))
+    if (!VrnEffectKnown(number))
         return 0;
     Painter p{im, mode, {}};
     if (!p.Begin())
@@ -588,6 +847,7 @@ int32_t VrnRunEffect(int32_t number, const int32_t* values, int32_t valueCount, 
     case kVrnTrees: Trees(p, v, r); break;
     case kVrnNoise: Noise(p, v, static_cast<uint32_t>(v[3])); break;
     case kVrnBlobs: Blobs(p, v, r); break;
+    case kVrnScratch: Scratch(p, v, r); break;
     // Plasma: fractal value noise with persistence 0.2 + v4 / 500 x 0.7 (rougher with v4), a colour
     // field with v12. Decision: octave noise instead of midpoint displacement, whose grid would need a
     // power-of-two square larger than the canvas.

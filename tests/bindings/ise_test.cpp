@@ -349,7 +349,9 @@ TEST(VrnEffects, OnePixelAndUnknownNumbers)
 {
     for (int32_t effect : {kVrnLines, kVrnCircles, kVrnRectangles, kVrnSplines, kVrnPlasma, kVrnPerlin, kVrnEdge, kVrnBlobs,
                            kVrnNoise, kVrnEmboss, kVrnSinePlasma, kVrnMaximum, kVrnMinimum, kVrnBump, kVrnColorize, kVrnWorms,
-                           kVrnPattern, kVrnPoints, kVrnFractalPlasma, kVrnTrees, kVrnFibers}) {
+                           kVrnPattern, kVrnPoints, kVrnFractalPlasma, kVrnTrees, kVrnFibers, kVrnTwirl, kVrnSine, kVrnWaves,
+                           kVrnDivider, kVrnCarpet, kVrnVoxel, kVrnGlass, kVrnKaleidoscope, kVrnZoom, kVrnSeamless, kVrnTilt,
+                           kVrnScratch}) {
         SCOPED_TRACE(effect);
         Bytes one{1, 2, 3, 4};
         EXPECT_NE(RunEffect(effect, {{3, 5}, {4, 3}, {5, 10}, {6, 2}, {7, 3}, {18, 100}}, one, 1, 1), 0);
@@ -358,6 +360,76 @@ TEST(VrnEffects, OnePixelAndUnknownNumbers)
     }
     EXPECT_FALSE(VrnEffectKnown(7));
     EXPECT_FALSE(VrnEffectKnown(kVrnRotateEffect)) << "the rotation is the bracket's own";
+}
+
+Bytes Gradient(int32_t w, int32_t h)
+{
+    Bytes image(static_cast<size_t>(w) * h * 4);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            uint8_t* p = image.data() + (static_cast<size_t>(y) * w + x) * 4;
+            p[0] = uint8_t(x * 20), p[1] = uint8_t(y * 30), p[2] = uint8_t(x * y), p[3] = uint8_t(200 + x);
+        }
+    return image;
+}
+
+TEST(VrnEffects, DistortionsAtRestKeepThePicture)
+{
+    constexpr int32_t w = 7, h = 5;
+    struct Case {
+        const char* name;
+        int32_t effect;
+        std::initializer_list<std::pair<int32_t, int32_t>> values;
+    };
+    const Case cases[] = {
+        {"twirl 0", kVrnTwirl, {{3, 0}, {4, 100}, {5, 50}}},
+        {"sine 0", kVrnSine, {{3, 0}, {4, 0}, {5, 3}, {6, 3}}},
+        {"waves 0", kVrnWaves, {{3, 100}, {4, 0}, {6, 30}}},
+        {"divider 1 x 1", kVrnDivider, {{3, 0}, {4, 0}}},
+        {"carpet of the whole", kVrnCarpet, {{3, w}, {4, h}}},
+        {"glass 0", kVrnGlass, {{3, 4}, {4, 0}, {5, 1}}},
+        {"zoom 1", kVrnZoom, {{3, 100}, {4, 0}, {5, 0}}},
+        {"tilt 0", kVrnTilt, {{3, 0}, {4, 0}}},
+        {"scratch 0", kVrnScratch, {{3, 4}, {4, 0}, {5, 10}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes image = Gradient(w, h);
+        ASSERT_NE(RunEffect(c.effect, c.values, image, w, h), 0);
+        EXPECT_EQ(image, Gradient(w, h));
+    }
+}
+
+TEST(VrnEffects, DistortionsMove)
+{
+    constexpr int32_t w = 5, h = 5;
+    // Two mirrored wedges about (2, 2): the upper rows mirror the lower ones, which stay.
+    Bytes image = Gradient(w, h);
+    ASSERT_NE(RunEffect(kVrnKaleidoscope, {{3, 2}, {4, 2}, {5, 2}, {6, 0}}, image, w, h), 0);
+    const Bytes before = Gradient(w, h);
+    for (int32_t x = 0; x < w; ++x)
+        for (int32_t c = 0; c < 4; ++c) {
+            SCOPED_TRACE(testing::Message() << x << " " << c);
+            EXPECT_EQ(image[(0 * w + x) * 4 + c], before[(4 * w + x) * 4 + c]);
+            EXPECT_EQ(image[(1 * w + x) * 4 + c], before[(3 * w + x) * 4 + c]);
+            EXPECT_EQ(image[(4 * w + x) * 4 + c], before[(4 * w + x) * 4 + c]);
+        }
+    // Zoom by 2 about the centre: the middle pixel stays, the corner samples halfway in.
+    image = Gradient(w, h);
+    ASSERT_NE(RunEffect(kVrnZoom, {{3, 200}, {4, 0}, {5, 0}}, image, w, h), 0);
+    EXPECT_EQ(image[(2 * w + 2) * 4], before[(2 * w + 2) * 4]);
+    EXPECT_EQ(image[0], before[(1 * w + 1) * 4]);
+    // Voxel of a flat block: the inside keeps its colour, the top edge is lighter, the bottom darker.
+    image = Bytes(4 * 4 * 4, 100);
+    ASSERT_NE(RunEffect(kVrnVoxel, {{3, 4}}, image, 4, 4), 0);
+    EXPECT_EQ(image[(1 * 4 + 1) * 4], 100);
+    EXPECT_GT(image[(0 * 4 + 1) * 4], 100);
+    EXPECT_LT(image[(3 * 4 + 1) * 4], 100);
+    // Seamless: a corner is mixed halfway with the pixel half the picture away.
+    image = Gradient(4, 4);
+    ASSERT_NE(RunEffect(kVrnSeamless, {{3, 2}}, image, 4, 4), 0);
+    const Bytes g = Gradient(4, 4);
+    EXPECT_EQ(image[0], (g[0] + g[(2 * 4 + 2) * 4]) / 2);
 }
 
 } // namespace

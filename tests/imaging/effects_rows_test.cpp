@@ -139,6 +139,8 @@ TEST_F(EffectRows, ThirtyTwoBitRowsRunTheirCallInTheirFrame)
          [](uint8_t* s, uint8_t* d) { return IS40_GaussianBlurImage(s, W, H, 4, W4, d, W4, 0.6f, 15); }},
         {"Gaussian Blur", {{500}, {1}}, Frame::kPremultiplied,
          [](uint8_t* s, uint8_t* d) { return IS40_GaussianBlurImage(s, W, H, 4, W4, d, W4, float(50 * 0.01 * (64 * 0.05)), 15); }},
+        {"Gaussian Blur", {{0}, {1}}, Frame::kPremultiplied,
+         [](uint8_t* s, uint8_t* d) { return IS40_GaussianBlurImage(s, W, H, 4, W4, d, W4, 0.0f, 15); }},
         {"Motion Blur", {{750, 400, 120}}, Frame::kPremultiplied,
          [](uint8_t* s, uint8_t* d) { return ISE3MotionBlur(s, W, H, W4, d, W4, 4, 90.0f, float(A(400) * rows::k02f), 12, 0); }},
         {"Radial Blur", {{400, 90}}, Frame::kPremultiplied,
@@ -333,6 +335,13 @@ TEST_F(EffectRows, TwentyFourBitRowsChangeColourOnly)
              }
              return 1;
          }},
+        {"Unsharp Mask", {{100, 800, 500, 95}}, false,
+         [](auto& s, auto& d, auto&) {
+             return IS3UnsharpMaskImage(s.data(), W, H, 3, W3, d.data(), W3, 25, float(A(800) * 0.01), float(A(500) * rows::k004f + 0.2), 7);
+         }},
+        {"Halftone", {{10}}, true, [](auto& s, auto&, auto&) { return ISE3HalftoneImage(s.data(), W, H, 3, W3, 1, 0); }},
+        {"Bevel", {{400, 1000, 500, 300, 200, 100}}, true,
+         [](auto& s, auto&, auto&) { return ISE3ShadeBevelEdge(s.data(), W, H, W3, 40, 3, 0, 255, 127, 76, 51, 50); }},
         {"Bevel", {{400, 1000, 500, 300, 200, 100}, {1}}, true,
          [](auto& s, auto&, auto&) { return ISE3ShadeBevelEdge(s.data(), W, H, W3, 9, 3, 0, 255, 127, 76, 51, 50); }},
         {"Crackle", {{800}, {1}, 2}, false,
