@@ -302,6 +302,44 @@ TEST_F(CompoundEffects, AlphaRoutedRotationKeepsTransparentSurroundings)
     }
 }
 
+// One run of a script-library effect on an image, as the library does it.
+bool RunScriptEffect(Image& img, int32_t effect, std::initializer_list<std::pair<int32_t, int32_t>> values)
+{
+    if (!bindings::VRN_Initialize())
+        return false;
+    bool ok = false;
+    if (bindings::VRN_AddEffect(effect, 1)) {
+        for (const auto& [index, value] : values)
+            bindings::VRN_SetEffectValue(0, index, value);
+        ok = bindings::VRN_ExecuteScriptOnImage(img.px.data(), img.width, img.height) != 0;
+    }
+    bindings::VRN_Finish();
+    return ok;
+}
+
+TEST_F(CompoundEffects, AlphaRoutingDistortsAlphaAsTheColourChannel)
+{
+    Make(64, 48, false);
+    // "Seamless" at A1 = 10: effect 52 with value 3 = 30, no premultiply.
+    Image alphaAsRed = image, colour = image;
+    for (size_t i = 0; i < alphaAsRed.px.size(); i += 4)
+        alphaAsRed.px[i] = image.px[i + 3];
+    if (!RunScriptEffect(alphaAsRed, 52, {{3, 30}}) || !RunScriptEffect(colour, 52, {{3, 30}}))
+        GTEST_SKIP() << "the script library does not run effect 52";
+    Run("Seamless", {{100}});
+    const Image after = Layer();
+    size_t moved = 0;
+    for (size_t i = 0; i < after.px.size(); i += 4)
+        moved += after.px[i + 3] != image.px[i + 3];
+    EXPECT_GT(moved, 0u); // the alpha did change
+    for (size_t i = 0; i < after.px.size(); i += 4) {
+        ASSERT_EQ(after.px[i + 3], alphaAsRed.px[i]) << i;
+        if (after.px[i + 3] != 0) {
+            ASSERT_EQ(0, std::memcmp(&after.px[i], &colour.px[i], 3)) << i;
+        }
+    }
+}
+
 // ------------------------------------------------------------------------------------------------
 // Pattern tilers, backgrounds, texturizers
 
