@@ -308,6 +308,9 @@ TEST(FileRead, SizedReadsRefuseOtherSizesAndLeaveTheBuffer)
     std::vector<uint8_t> dst(10 * 6 * 4);
     EXPECT_EQ(TAV_ReadFromFile("/nonexistent/x.png"), 0);
     EXPECT_EQ(TAV_ReadFromFile(nullptr), 0);
+    EXPECT_EQ(TAV_ReadFromFile(::testing::TempDir().c_str()), 0); // a directory
+    EXPECT_EQ(TAV_ReadFromFile("/dev/zero"), 0);                   // a device that never ends
+    EXPECT_EQ(TAV_GetDPIFromFile("/dev/zero"), 72);
     EXPECT_EQ(TAV_ReadFromFileRGB24(dst.data(), 10, 6, "/nonexistent/x.png"), 0);
     EXPECT_EQ(TAV_ReadFromFileRGBA32(dst.data(), 10, 6, nullptr), 0);
 }
