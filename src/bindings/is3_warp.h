@@ -49,6 +49,10 @@ int32_t ISE3TransformProcess(const uint8_t* src, int32_t width, int32_t height, 
 int32_t ISE3PushImage(const uint8_t* src, int32_t width, int32_t height, int32_t bytesPerPixel, int32_t stride,
                       uint8_t* dst, IS3Point from, IS3Point to, int32_t option) noexcept;
 
+// True (the default) lets a chain of offsets work out each column's and each row's source once;
+// false maps every pixel through the chain. Both give identical bytes; tests compare them.
+extern bool transformFastPaths;
+
 // Number of transforms in the chain, for tests.
 int32_t TransformCount() noexcept;
 

@@ -60,6 +60,36 @@ TEST_F(TransformChain, LimitsSizesAndOverlap)
     EXPECT_EQ(ISE3BumpMapDisplacementTransform(4, 1, 1.0, nullptr, 4, 1), 0);
 }
 
+TEST_F(TransformChain, SeparableOffsetsMatchThePerPixelMapping)
+{
+    constexpr int w = 37, h = 23;
+    std::vector<uint8_t> image(w * h * 4);
+    uint32_t seed = 12345;
+    for (uint8_t& v : image)
+        v = uint8_t((seed = seed * 214013 + 2531011) >> 16);
+    struct Case {
+        double dx1, dy1, dx2, dy2;
+        int32_t edge1, edge2, mode;
+    };
+    const Case cases[] = {
+        {3.25, -7.5, 0, 0, kEdgeWrap, kEdgeColour, 1}, {-40.7, 12.1, 5.5, 0.25, kEdgeMirror, kEdgeRepeat, 1},
+        {0.5, 0.5, -0.5, -0.5, kEdgeColour, kEdgeColour, 0}, {1e6, -1e6, 2.5, 3.5, kEdgeWrap, kEdgeMirror, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.dx1 << "," << c.dy1 << " / " << c.dx2 << "," << c.dy2 << " mode " << c.mode);
+        std::vector<uint8_t> fast(image.size()), general(image.size());
+        ISE3ClearAllTransforms();
+        ASSERT_EQ(ISE3AddOffsetTransform(w, h, c.dx1, c.dy1, c.edge1), 1);
+        ASSERT_EQ(ISE3AddOffsetTransform(w, h, c.dx2, c.dy2, c.edge2), 1);
+        transformFastPaths = true;
+        ASSERT_EQ(ISE3TransformProcess(image.data(), w, h, w * 4, fast.data(), w * 4, 4, c.mode, 0x80604020), 1);
+        transformFastPaths = false;
+        ASSERT_EQ(ISE3TransformProcess(image.data(), w, h, w * 4, general.data(), w * 4, 4, c.mode, 0x80604020), 1);
+        transformFastPaths = true;
+        EXPECT_EQ(fast, general);
+    }
+}
+
 TEST_F(TransformChain, FlatBumpMapDisplacesNothing)
 {
     const std::vector<uint8_t> map(12, 77);
