@@ -7,6 +7,9 @@
 
 namespace tav::bindings {
 
+// Decision: the three operations are the plain textbook forms (difference from the local mean,
+// distance from the Rec. 601 grey, box mean); their constant arguments are scaled so that the
+// engine's levels (sharpen 5, saturation -2 .. 3, blur radius value / 5) give moderate results.
 // Sharpens against the 3 x 3 mean (edges repeated): with S the sum of the nine pixels around and
 // including c,  out = clamp(c + trunc((9 c - S) x level / 90), 0, 255),  i.e. the difference from
 // the mean amplified by level / 10. Channel k (of 1 .. 4) is sharpened when bit k of channelMask is
