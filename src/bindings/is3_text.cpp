@@ -39,7 +39,9 @@ FT_Face OpenFace(const char* path, int32_t index) noexcept
         cachedFace = nullptr;
         return nullptr;
     }
-    std::strncpy(cachedPath, path, sizeof cachedPath - 1);
+    const size_t length = strnlen(path, sizeof cachedPath - 1);
+    std::memcpy(cachedPath, path, length);
+    cachedPath[length] = '\0';
     cachedIndex = index;
     return cachedFace;
 }
