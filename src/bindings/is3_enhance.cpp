@@ -9,6 +9,8 @@
 
 namespace tav::bindings {
 
+bool sharpenFastPath = true;
+
 namespace {
 
 bool ValidImage(const uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPerPixel, int32_t stride) noexcept
@@ -35,10 +37,17 @@ int32_t IS3SharpenImage(const uint8_t* src, int32_t width, int32_t height, int32
     if (!ValidImage(src, width, height, bytesPerPixel, srcStride) ||
         !ValidImage(dst, width, height, bytesPerPixel, dstStride) || Overlap(src, srcStride, dst, dstStride, height))
         return 0;
+    // Each 3 x 3 sum is three column sums of three rows; integer sums in any order are the same, so
+    // the column sums of a row are formed once (the per-pixel nine-term sum is the reference).
+    Buffer<int32_t> columnSums;
+    const bool fast = sharpenFastPath && columnSums.Allocate(static_cast<size_t>(width) * bytesPerPixel);
     for (int32_t y = 0; y < height; ++y) {
         const uint8_t* rows[3] = {src + Row(std::max(y - 1, 0), srcStride), src + Row(y, srcStride),
                                   src + Row(std::min(y + 1, height - 1), srcStride)};
         uint8_t* out = dst + Row(y, dstStride);
+        if (fast)
+            for (size_t i = 0, n = static_cast<size_t>(width) * bytesPerPixel; i < n; ++i)
+                columnSums[i] = rows[0][i] + rows[1][i] + rows[2][i];
         for (int32_t x = 0; x < width; ++x) {
             const int32_t columns[3] = {std::max(x - 1, 0), x, std::min(x + 1, width - 1)};
             for (int32_t k = 0; k < bytesPerPixel; ++k) {
@@ -48,9 +57,14 @@ int32_t IS3SharpenImage(const uint8_t* src, int32_t width, int32_t height, int32
                     continue;
                 }
                 int32_t sum = 0;
-                for (const uint8_t* row : rows)
+                if (fast) {
                     for (int32_t column : columns)
-                        sum += row[column * bytesPerPixel + k];
+                        sum += columnSums[static_cast<size_t>(column * bytesPerPixel + k)];
+                } else {
+                    for (const uint8_t* row : rows)
+                        for (int32_t column : columns)
+                            sum += row[column * bytesPerPixel + k];
+                }
                 const int64_t v = c + (int64_t{9 * c - sum} * level) / 90;
                 out[x * bytesPerPixel + k] = static_cast<uint8_t>(std::clamp<int64_t>(v, 0, 255));
             }

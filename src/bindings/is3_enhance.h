@@ -14,6 +14,9 @@ namespace tav::bindings {
 // including c,  out = clamp(c + trunc((9 c - S) x level / 90), 0, 255),  i.e. the difference from
 // the mean amplified by level / 10. Channel k (of 1 .. 4) is sharpened when bit k of channelMask is
 // set and copied otherwise.
+// True (the default) sums each row's columns once; false sums the nine pixels of every window.
+// Both give identical bytes; tests compare them.
+extern bool sharpenFastPath;
 int32_t IS3SharpenImage(const uint8_t* src, int32_t width, int32_t height, int32_t bytesPerPixel, int32_t srcStride,
                         uint8_t* dst, int32_t dstStride, int32_t level, int32_t channelMask);
 

@@ -35,6 +35,29 @@ TEST(SharpenImage, AmplifiesTheDifferenceFromTheMean)
     EXPECT_EQ(IS3SharpenImage(two.data(), 3, 3, 2, 6, two.data(), 6, 10, 1), 0);
 }
 
+TEST(SharpenImage, ColumnSumsMatchTheNineTermSums)
+{
+    struct Case {
+        int32_t width, height, bytesPerPixel, level, mask;
+    };
+    for (const Case& c : {Case{17, 9, 3, 5, 7}, Case{1, 1, 4, 50, 15}, Case{2, 5, 1, -30, 1}, Case{31, 2, 4, 100, 5}}) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " x " << c.bytesPerPixel);
+        const int32_t stride = c.width * c.bytesPerPixel + 3;
+        std::vector<uint8_t> in(size_t(stride) * c.height), fast(in.size()), reference(in.size());
+        uint32_t seed = 99;
+        for (uint8_t& v : in)
+            v = uint8_t((seed = seed * 214013 + 2531011) >> 16);
+        sharpenFastPath = true;
+        ASSERT_EQ(IS3SharpenImage(in.data(), c.width, c.height, c.bytesPerPixel, stride, fast.data(), stride, c.level,
+                                  c.mask), 1);
+        sharpenFastPath = false;
+        ASSERT_EQ(IS3SharpenImage(in.data(), c.width, c.height, c.bytesPerPixel, stride, reference.data(), stride,
+                                  c.level, c.mask), 1);
+        sharpenFastPath = true;
+        EXPECT_EQ(fast, reference);
+    }
+}
+
 TEST(ModifyImageSaturation, ScalesTheDistanceFromGrey)
 {
     // (200, 100, 100): grey L = 59.8 + 58.7 + 11.4 = 129.9.
