@@ -4,21 +4,12 @@
 // hardness 0.5 and opaque colour on a fixed tiled surface, each dab finished before the next.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "brush/blend_buffer.h"
-#include "brush/brush_state.h"
-#include "brush/dab.h"
-#include "brush/paint_layer.h"
-#include "engine/buffer.h"
-#include "engine/canvas.h"
-#include "engine/layers.h"
 #include "tavwork.h"
 
 #ifdef TAV_HAVE_MYPAINT
@@ -27,8 +18,6 @@ extern "C" {
 #include <mypaint-surface.h>
 }
 #endif
-
-using namespace tav;
 
 namespace {
 
@@ -41,32 +30,16 @@ struct Position {
 };
 std::vector<Position> positions;
 
-// Round shape of side n: full inside, then a linear fall-off over the outer 128/255 of the radius.
-void BuildSoftRoundShape(int32_t n)
+// A soft round tool of side n through the tool exports: softness 128, opaque, mode 32; grit cells of 4
+// pixels when asked (pattern grit, density 200); blend strength 128 when asked.
+void SetBrush(int32_t n, bool grit, bool blend)
 {
-    const double radius = n / 2.0;
-    const double hard = radius * (1.0 - 128.0 / 255.0);
-    for (int32_t r = 0; r < n; ++r)
-        for (int32_t c = 0; c < n; ++c) {
-            const double dx = c + 0.5 - radius, dy = r + 0.5 - radius;
-            const double d = std::sqrt(dx * dx + dy * dy);
-            double v = d <= hard ? 1.0 : d >= radius ? 0.0 : (radius - d) / (radius - hard);
-            brush::dabShape[static_cast<size_t>(r) * kArea + static_cast<size_t>(c)] = static_cast<uint16_t>(v * 65535.0);
-        }
-}
-
-void SetBrush(int32_t n)
-{
-    brush::BrushState& st = brush::brushState;
-    st = brush::BrushState{};
-    st.size = st.scaleCount = n;
-    for (int32_t i = 0; i < n; ++i)
-        st.scaleTable[i] = i;
-    st.alphaPercent = 100;
-    st.alphaScale = 128;
-    st.mixMode = 32;
-    st.mixAmount = 256;
-    BuildSoftRoundShape(n);
+    TAV_SetRandomSeed(11);
+    TAV_SetSize(n);
+    TAV_SetAlpha(100);
+    TAV_SetDensity(grit ? 201 : 256);
+    TAV_SetTool(1.0f, grit ? 4 : 0, 160, 200, 128, 0, 1 << 30, blend ? 128 : 0, 0, 0, 0, 0, 0, "", "", 0);
+    TAV_SetColor(255, 128, 0);
 }
 
 void Setup()
@@ -81,50 +54,30 @@ void Setup()
     std::mt19937 rng(42);
     for (int32_t i = 0; i < kPositions; ++i)
         positions.push_back({static_cast<int32_t>(rng() % kSide), static_cast<int32_t>(rng() % kSide)});
-    std::mt19937 grit(7);
-    for (auto& variant : brush::gritVariants)
-        for (size_t i = 0; i < variant.count; ++i)
-            variant[i] = static_cast<uint8_t>(grit() % 256);
 }
 
 enum Case { kCurrentLayer, kPaintLayer, kGrit, kBlend };
 
 void UsePaintLayer(bool on)
 {
-    if (on && !brush::paintLayer.pixels) {
-        brush::paintLayer.pixels = static_cast<uint16_t*>(AllocateBytes(engine::CanvasPixels() * 8));
-        std::memset(brush::paintLayer.pixels, 0, engine::CanvasPixels() * 8);
-        brush::paintLayer.width = brush::paintLayer.height = kSide;
-        brush::paintLayer.stride = kSide * 4;
-        brush::ResetPaintDirty();
-    } else if (!on) {
-        brush::FreePaintLayer();
-    }
+    if (on)
+        TAV_CreatePaintLayer(100, "Normal");
+    else
+        TAV_DeletePaintLayer();
 }
 
 void Dabs(benchmark::State& state, Case which)
 {
     Setup();
     const int32_t n = static_cast<int32_t>(state.range(0));
-    SetBrush(n);
-    brush::BrushState& st = brush::brushState;
+    SetBrush(n, which == kGrit, which == kBlend);
     UsePaintLayer(which == kPaintLayer);
-    if (which == kGrit) {
-        st.gritCellSize = 4;
-        st.density = 200;
-        st.currentGrit = brush::gritVariants[0].data;
-        st.drawingLength = 1 << 30;
-    }
-    if (which == kBlend) {
-        st.blendStrength = 128;
-        st.blendStrengthInverse = 128;
-    }
     size_t i = 0;
     for (auto _ : state) {
         const Position p = positions[i++ % kPositions];
         if (which == kBlend)
-            brush::DoCopyBlendBuffer(p.x, p.y, brush::SurfacePlane(), 64, 0);
-        brush::DrawDabGrit(p.x, p.y, 0xFF00, 0x8000, 0x0000);
+            TAV_CopyBlendBufferSurface(p.x, p.y, 64, 0);
+        TAV_DrawDabGrit(p.x, p.y, 0xFF00, 0x8000, 0x0000);
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
     state.counters["MPix/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * n * n / 1e6,
@@ -172,8 +125,17 @@ public:
     {
         for (const Run& run : runs) {
             auto it = run.counters.find("items_per_second");
-            if (it != run.counters.end())
-                rates[run.benchmark_name()] = it->second;
+            if (it == run.counters.end())
+                continue;
+            // With repetitions the median stands for the benchmark; without, the single run.
+            std::string name = run.benchmark_name();
+            const std::string median = "_median";
+            if (run.run_type == Run::RT_Aggregate) {
+                if (name.size() <= median.size() || name.compare(name.size() - median.size(), median.size(), median) != 0)
+                    continue;
+                name.resize(name.size() - median.size());
+            }
+            rates[name] = it->second;
         }
         ConsoleReporter::ReportRuns(runs);
     }

@@ -7,7 +7,6 @@
 #include <random>
 #include <vector>
 
-#include "bindings/is3_enhance.h"
 #include "engine/layers.h"
 #include "tavwork.h"
 
@@ -116,20 +115,6 @@ void BM_PhotoPop(benchmark::State& state)
     Run(state, [] { TAV_IPLPhotoPop(400, 70.0, 1); });
 }
 
-void BM_SharpenRGB24(benchmark::State& state)
-{
-    std::vector<uint8_t> rgb(kPixels * 3), out(kPixels * 3);
-    std::mt19937 rng(13);
-    for (uint8_t& v : rgb)
-        v = uint8_t(rng());
-    for (auto _ : state) {
-        tav::bindings::IS3SharpenImage(rgb.data(), kW, kH, 3, kW * 3, out.data(), kW * 3, 5, 7);
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    Report(state);
-}
-
 BENCHMARK(BM_LayerMemcpy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Rectangle)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Ellipse)->Unit(benchmark::kMillisecond);
@@ -141,7 +126,6 @@ BENCHMARK(BM_PanWrap)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WarpPointToPoint)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlurMoreBufferRGB24)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PhotoPop)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SharpenRGB24)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

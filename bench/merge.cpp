@@ -1,5 +1,5 @@
-// MergeLayer of one half-transparent Multiply layer over a white background, 2048 x 2048, against a
-// plain copy of the same layer bytes (32 MiB) measured in the same run.
+// MergeLayer of one half-transparent Multiply layer over a white background, 2048 x 2048, against the
+// display render of the same pair and a plain copy of the same layer bytes (32 MiB), in the same run.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -88,6 +88,22 @@ void BM_MergeLayerTransparent(benchmark::State& state)
     TAV_DeleteImage();
 }
 BENCHMARK(BM_MergeLayerTransparent)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_RenderSamePair(benchmark::State& state)
+{
+    MakeScene("Multiply");
+    TAV_SetLayer(2);
+    TAV_SetViewSize(kSide, kSide);
+    TAV_SetScale(1, 1.0f);
+    std::vector<uint8_t> view(size_t{kSide} * kSide * 3);
+    for (auto _ : state) {
+        TAV_Render(view.data(), kSide * 3, 0, 0, kSide, kSide);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t{kSide} * kSide);
+    TAV_DeleteImage();
+}
+BENCHMARK(BM_RenderSamePair)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_MemcpyLayerBytes(benchmark::State& state)
 {

@@ -204,6 +204,20 @@ TAV_API void TAV_FilterBlendBuffer(int32_t mode, int32_t value);
 TAV_API void TAV_ClearBlendBuffer(void);
 TAV_API void TAV_FillBlendBuffer(int32_t first, int32_t second, int32_t third, int32_t value);
 
+/* Image brushes */
+TAV_API void TAV_LoadImageBrush(const char* fileName);
+TAV_API void TAV_LoadImageBrushFromRGBA32(const void* rgba, int32_t width, int32_t height);
+TAV_API void TAV_LoadImageBrushArray(const char* fileName);
+TAV_API void TAV_CopyFromImageBrushArray(float t);
+TAV_API void TAV_SaveImageBrush(const char* fileName);
+TAV_API void TAV_FillImageBrush(int32_t r, int32_t g, int32_t b);
+TAV_API void TAV_ColorImageBrush(int32_t r, int32_t g, int32_t b);
+TAV_API void TAV_CopyToImageBrush(void);
+TAV_API void TAV_SizeImageBrush(void);
+TAV_API void TAV_CopyFromImageBrush(int32_t amount);
+TAV_API void TAV_RotateImageBrush(int32_t angle);
+TAV_API void TAV_CopyFromImageBrushRotate(int32_t amount);
+
 /* Textures, blobs, pre/post filters */
 TAV_API void TAV_CreateTexture(int32_t slot);
 TAV_API void TAV_DeleteTexture(void);

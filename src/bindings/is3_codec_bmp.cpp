@@ -174,7 +174,7 @@ bool BMPDims(const uint8_t* data, size_t size, IS3Dims* dims) noexcept
     return true;
 }
 
-uint8_t* DecodeBMP(const uint8_t* p, size_t n, int32_t* width, int32_t* height) noexcept
+uint8_t* DecodeBMPInto(const uint8_t* p, size_t n, const DecodeTarget* target, int32_t* width, int32_t* height) noexcept
 {
     BmpHeader h;
     if (!ParseHeader(p, n, h) || !SaneSize(h.width, h.height))
@@ -210,7 +210,7 @@ uint8_t* DecodeBMP(const uint8_t* p, size_t n, int32_t* width, int32_t* height) 
     // Uncompressed pixels must all be present; decoding nothing into a huge buffer is refused.
     if (!rle && rowBytes * static_cast<uint64_t>(hh) > srcSize)
         return nullptr;
-    uint8_t* out = AllocPixels(w, hh, 4);
+    uint8_t* out = TargetPixels(target, w, hh);
     if (!out)
         return nullptr;
     auto rowOut = [&](int64_t fileRow) {
@@ -221,7 +221,7 @@ uint8_t* DecodeBMP(const uint8_t* p, size_t n, int32_t* width, int32_t* height) 
         uint8_t* indices = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(w * hh), 1));
         if (!indices || !DecodeRle(src, srcSize, indices, w, hh, bits == 4)) {
             std::free(indices);
-            platform::GlobalFree(out);
+            ReleasePixels(target, out);
             return nullptr;
         }
         for (int64_t r = 0; r < hh; ++r) {
@@ -342,6 +342,11 @@ bool BMPLineFinish(IS40LineWriter* w) noexcept
     std::free(w->state);
     w->state = nullptr;
     return !w->dest->failed;
+}
+
+uint8_t* DecodeBMP(const uint8_t* data, size_t size, int32_t* width, int32_t* height) noexcept
+{
+    return DecodeBMPInto(data, size, nullptr, width, height);
 }
 
 } // namespace tav::bindings

@@ -153,14 +153,14 @@ bool TIFFDims(const uint8_t* data, size_t size, int32_t page, IS3Dims* dims) noe
         return false;
     dims->width = static_cast<int32_t>(w);
     dims->height = static_cast<int32_t>(h);
-    dims->bitsPerPixel = bits * samples;
+    dims->bitsPerPixel = static_cast<int32_t>((static_cast<uint32_t>(bits) * samples) & 0x7FFFFFFF);
     dims->xResolution = xr;
     dims->yResolution = yr;
     dims->unit = unit;
     return true;
 }
 
-uint8_t* DecodeTIFF(const uint8_t* data, size_t size, int32_t* width, int32_t* height) noexcept
+uint8_t* DecodeTIFFInto(const uint8_t* data, size_t size, const DecodeTarget* target, int32_t* width, int32_t* height) noexcept
 {
     TiffMemory m{data, size, 0};
     TIFF* tif = OpenMemory(&m);
@@ -180,7 +180,7 @@ uint8_t* DecodeTIFF(const uint8_t* data, size_t size, int32_t* width, int32_t* h
         TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
         if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric))
             photometric = samples >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
-        pixels = AllocPixels(w, h, 4);
+        pixels = TargetPixels(target, w, h);
         ok = pixels != nullptr;
     }
     const bool unassociated = extraCount > 0 && extra && extra[0] == EXTRASAMPLE_UNASSALPHA;
@@ -194,9 +194,15 @@ uint8_t* DecodeTIFF(const uint8_t* data, size_t size, int32_t* width, int32_t* h
         ok = lineBytes >= static_cast<tmsize_t>(w) * samples;
         line = ok ? static_cast<uint8_t*>(std::malloc(static_cast<size_t>(lineBytes))) : nullptr;
         ok = line != nullptr;
+        // Rows that are already RGBA go straight into the picture.
+        const bool straight = samples == 4 && lineBytes == static_cast<tmsize_t>(w) * 4;
         for (uint32_t y = 0; ok && y < h; ++y) {
-            ok = TIFFReadScanline(tif, line, y, 0) >= 0;
             uint8_t* d = pixels + static_cast<size_t>(y) * w * 4;
+            if (straight) {
+                ok = TIFFReadScanline(tif, d, y, 0) >= 0;
+                continue;
+            }
+            ok = TIFFReadScanline(tif, line, y, 0) >= 0;
             const uint8_t* s = line;
             for (uint32_t x = 0; ok && x < w; ++x, d += 4, s += samples) {
                 if (samples >= 3)
@@ -229,7 +235,7 @@ uint8_t* DecodeTIFF(const uint8_t* data, size_t size, int32_t* width, int32_t* h
     std::free(line);
     TIFFClose(tif);
     if (!ok) {
-        platform::GlobalFree(pixels);
+        ReleasePixels(target, pixels);
         return nullptr;
     }
     *width = static_cast<int32_t>(w);
@@ -293,6 +299,11 @@ bool TIFFLineFinish(IS40LineWriter* w) noexcept
     std::free(s);
     w->state = nullptr;
     return ok && !w->dest->failed;
+}
+
+uint8_t* DecodeTIFF(const uint8_t* data, size_t size, int32_t* width, int32_t* height) noexcept
+{
+    return DecodeTIFFInto(data, size, nullptr, width, height);
 }
 
 } // namespace tav::bindings

@@ -6,8 +6,10 @@ namespace tav::bindings {
 
 namespace {
 
-// Decision: argA of the deflate call is the output capacity and argB the level; the engine only
-// passes them through, and these are the two things a whole-buffer compressor needs from a caller.
+// Decision: the engine passes the host's argA and argB through. For the deflate call argA is the
+// output capacity and argB the level; for the inflate call argA is the stream's length in bytes, and
+// the final 0 is unused. These are what a whole-buffer codec needs from its caller to stay inside
+// the caller's buffers.
 inline constexpr int kDefaultLevel = 6;
 
 } // namespace

@@ -9,8 +9,6 @@
 
 namespace tav::bindings {
 
-bool sharpenFastPath = true;
-
 namespace {
 
 bool ValidImage(const uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPerPixel, int32_t stride) noexcept
@@ -30,64 +28,6 @@ bool Overlap(const uint8_t* a, int32_t aStride, const uint8_t* b, int32_t bStrid
 size_t Row(int32_t y, int32_t stride) noexcept { return static_cast<size_t>(y) * static_cast<size_t>(stride); }
 
 } // namespace
-
-int32_t IS3SharpenImage(const uint8_t* src, int32_t width, int32_t height, int32_t bytesPerPixel, int32_t srcStride,
-                        uint8_t* dst, int32_t dstStride, int32_t level, int32_t channelMask)
-{
-    if (!ValidImage(src, width, height, bytesPerPixel, srcStride) ||
-        !ValidImage(dst, width, height, bytesPerPixel, dstStride) || Overlap(src, srcStride, dst, dstStride, height))
-        return 0;
-    // Each 3 x 3 sum is three column sums of three rows; integer sums in any order are the same, so
-    // the column sums of a row are formed once (the per-pixel nine-term sum is the reference).
-    Buffer<int32_t> columnSums;
-    const bool fast = sharpenFastPath && columnSums.Allocate(static_cast<size_t>(width) * bytesPerPixel);
-    for (int32_t y = 0; y < height; ++y) {
-        const uint8_t* rows[3] = {src + Row(std::max(y - 1, 0), srcStride), src + Row(y, srcStride),
-                                  src + Row(std::min(y + 1, height - 1), srcStride)};
-        uint8_t* out = dst + Row(y, dstStride);
-        if (fast)
-            for (size_t i = 0, n = static_cast<size_t>(width) * bytesPerPixel; i < n; ++i)
-                columnSums[i] = rows[0][i] + rows[1][i] + rows[2][i];
-        for (int32_t x = 0; x < width; ++x) {
-            const int32_t columns[3] = {std::max(x - 1, 0), x, std::min(x + 1, width - 1)};
-            for (int32_t k = 0; k < bytesPerPixel; ++k) {
-                const int32_t c = rows[1][x * bytesPerPixel + k];
-                if (!(channelMask >> k & 1)) {
-                    out[x * bytesPerPixel + k] = static_cast<uint8_t>(c);
-                    continue;
-                }
-                int32_t sum = 0;
-                if (fast) {
-                    for (int32_t column : columns)
-                        sum += columnSums[static_cast<size_t>(column * bytesPerPixel + k)];
-                } else {
-                    for (const uint8_t* row : rows)
-                        for (int32_t column : columns)
-                            sum += row[column * bytesPerPixel + k];
-                }
-                const int64_t v = c + (int64_t{9 * c - sum} * level) / 90;
-                out[x * bytesPerPixel + k] = static_cast<uint8_t>(std::clamp<int64_t>(v, 0, 255));
-            }
-        }
-    }
-    return 1;
-}
-
-int32_t IS3ModifyImageSaturation(uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPerPixel,
-                                 int32_t stride, double factor)
-{
-    if (!ValidImage(pixels, width, height, bytesPerPixel, stride) || bytesPerPixel < 3 || !std::isfinite(factor))
-        return 0;
-    for (int32_t y = 0; y < height; ++y) {
-        uint8_t* p = pixels + Row(y, stride);
-        for (int32_t x = 0; x < width; ++x, p += bytesPerPixel) {
-            const double grey = 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];
-            for (int32_t k = 0; k < 3; ++k)
-                p[k] = static_cast<uint8_t>(std::clamp(std::floor(grey + (p[k] - grey) * factor + 0.5), 0.0, 255.0));
-        }
-    }
-    return 1;
-}
 
 int32_t ISE3BlurImage(const uint8_t* src, int32_t width, int32_t height, uint8_t* dst, int32_t bytesPerPixel,
                       int32_t srcStride, int32_t dstStride, int32_t radius, double amount, int32_t channelMask)

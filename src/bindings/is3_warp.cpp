@@ -9,7 +9,7 @@
 
 namespace tav::bindings {
 
-bool transformFastPaths = true;
+using namespace warp;
 
 namespace {
 
@@ -110,6 +110,10 @@ void Bilinear(const uint8_t* src, int32_t width, int32_t height, int32_t stride,
 }
 
 } // namespace
+
+namespace warp {
+
+bool transformFastPaths = true;
 
 int32_t ISE3ClearAllTransforms() noexcept
 {
@@ -229,6 +233,8 @@ int32_t ISE3TransformProcess(const uint8_t* src, int32_t width, int32_t height, 
     }
     return 1;
 }
+
+} // namespace warp
 
 int32_t ISE3PushImage(const uint8_t* src, int32_t width, int32_t height, int32_t bytesPerPixel, int32_t stride,
                       uint8_t* dst, IS3Point from, IS3Point to, int32_t) noexcept

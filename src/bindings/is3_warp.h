@@ -9,6 +9,10 @@
 
 namespace tav::bindings {
 
+// The drawing operations' own transform chain (offset with edge modes, bump-map displacement),
+// kept apart from the effects' chain of ise_effects.h, whose offset knows no edge modes.
+namespace warp {
+
 // The chain holds up to kMaxTransforms transforms, applied in the order added. Each maps a pixel
 // of the result back to the point of the source it shows; ISE3TransformProcess samples there.
 inline constexpr int32_t kMaxTransforms = 8;
@@ -47,6 +51,15 @@ int32_t ISE3BumpMapDisplacementTransform(int32_t width, int32_t height, double a
 int32_t ISE3TransformProcess(const uint8_t* src, int32_t width, int32_t height, int32_t srcStride, uint8_t* dst,
                              int32_t dstStride, int32_t bytesPerPixel, int32_t mode, uint32_t colour) noexcept;
 
+// Number of transforms in the chain, for tests.
+int32_t TransformCount() noexcept;
+
+// True (the default) lets a chain of offsets work out each column's and each row's source once;
+// false maps every pixel through the chain. Both give identical bytes; tests compare them.
+extern bool transformFastPaths;
+
+} // namespace warp
+
 // One push stroke: the content at `from` moves to `to`, dragging its neighbourhood with it. With
 // v = to - from and the radius R = 2 |v|, result pixel p within R of `to` shows the source at
 //   p - v x (1 - |p - to|^2 / R^2)^2      (bilinear, edges repeated),
@@ -56,12 +69,5 @@ int32_t ISE3TransformProcess(const uint8_t* src, int32_t width, int32_t height, 
 // from == to copies. dst has the stride of src. option is the caller's flag word, not needed here.
 int32_t ISE3PushImage(const uint8_t* src, int32_t width, int32_t height, int32_t bytesPerPixel, int32_t stride,
                       uint8_t* dst, IS3Point from, IS3Point to, int32_t option) noexcept;
-
-// True (the default) lets a chain of offsets work out each column's and each row's source once;
-// false maps every pixel through the chain. Both give identical bytes; tests compare them.
-extern bool transformFastPaths;
-
-// Number of transforms in the chain, for tests.
-int32_t TransformCount() noexcept;
 
 } // namespace tav::bindings

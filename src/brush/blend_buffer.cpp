@@ -203,7 +203,8 @@ void DoMixBlendBuffer(int32_t x, int32_t y, const uint16_t* plane, int32_t amoun
         }
         const int64_t canvas[3] = {s[0], s[1], s[2]};
         if (q == 0) {
-            // An empty buffer pixel takes the canvas paint.
+            // An empty buffer pixel takes the canvas paint. Decision: its colour is capped at 0xFF00 like
+            // every other colour these operations write.
             for (int c = 0; c < 3; ++c)
                 p[c] = CapColour(canvas[c]);
             p[3] = static_cast<uint16_t>(a);

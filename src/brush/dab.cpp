@@ -16,6 +16,7 @@
 namespace tav::brush {
 
 bool dabFastPaths = true;
+bool dabSimd = true;
 
 namespace detail {
 
@@ -161,8 +162,8 @@ Placement Place(int32_t x, int32_t y, bool widenPaintLayer) noexcept
     return p;
 }
 
-// Coverage steps 7-10 for the sample (col, row) at canvas (X, Y); 0 = skip the pixel.
-// useMask: multiply by the mask plane (ordinary dabs); the mask dab tests only the low 16 bits.
+// Coverage steps 7-10 for the sample (col, row) at canvas (X, Y); 0 = skip the pixel. The mask
+// factor applies when ds.mask is set (ordinary dabs under an active mask, never the mask dab).
 inline int64_t Coverage(const DabSetup& ds, int32_t X, int32_t Y, int32_t col, int32_t row) noexcept
 {
     const size_t sample = static_cast<size_t>(row) * static_cast<size_t>(ds.area) + static_cast<size_t>(col);
@@ -201,7 +202,7 @@ inline bool SamplePosition(const DabSetup& ds, int32_t tableColumn, int32_t sr, 
         const int32_t c = ds.size / 2;
         const int32_t dx = tableColumn - c + ds.sx;
         const int32_t dy = sr - c;
-        // Single precision, as the stored sine and cosine.
+        // Decision: the turn is computed in single precision, the precision of the stored sine and cosine.
         const float fx = static_cast<float>(dx) * ds.cosine - static_cast<float>(dy) * ds.sine;
         const float fy = static_cast<float>(dx) * ds.sine + static_cast<float>(dy) * ds.cosine;
         if (std::isfinite(fx) && std::isfinite(fy) && std::fabs(fx) < 1e9f && std::fabs(fy) < 1e9f) {
@@ -400,6 +401,8 @@ bool PrepareBuffers(DabSetup& ds) noexcept
         return false;
     ds.shape = dabShape.data;
     ds.size = st.size;
+    // Decision: a grit pointer that does not lie inside a variant with room for the brush area (none
+    // picked yet, or left from another canvas) switches the grit test off rather than being read.
     ds.grit = st.gritCellSize != 0 ? UsableGrit() : nullptr;
     ds.density = st.density;
     ds.scaleAlpha = st.alphaPercent < 100;
@@ -479,6 +482,7 @@ void DrawDabGrit(int32_t x, int32_t y, int32_t r, int32_t g, int32_t b) noexcept
     if (target && engine::CoversCanvas(*target)) {
         ds.target = target->pixels;
         ds.alphaAllowed = hasPaintLayer || (target->lockAlpha == 0 && st.alphaLocked == 0 && engine::currentLayerIndex > 1);
+        // Decision: a fixed alpha above 65535 is written as 65535.
         ds.alphaLevel = st.alphaLevel > 65535 ? 65535 : st.alphaLevel;
 
         // Step 2: the dab colour.

@@ -1,6 +1,7 @@
 // Per-dab working state shared by the general pixel kernel and the fast row loops.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace tav::brush::detail {
@@ -58,8 +59,44 @@ inline uint32_t DivideExact(uint32_t n, uint32_t d) noexcept
     return static_cast<uint32_t>(static_cast<double>(n) / static_cast<double>(d));
 }
 
+// Dabs land at random places on canvases far larger than the caches, so their rows arrive from memory:
+// each row asks for a row a few rows further down ahead of time (target pixels and mask values).
+// The distance keeps about 64 cache lines of target in flight: 8 rows of a narrow dab, 2 of a wide one.
+inline int32_t PrefetchRows(int32_t width) noexcept
+{
+    const int32_t rows = 512 / (width > 0 ? width : 1);
+    return rows < 1 ? 1 : rows > 8 ? 8 : rows;
+}
+
+inline void PrefetchSpan(const void* start, size_t bytes, bool forWrite) noexcept
+{
+    const char* p = static_cast<const char*>(start);
+    const char* end = p + bytes;
+    for (p = reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(p) & ~uintptr_t{63}); p < end; p += 64) {
+        if (forWrite)
+            __builtin_prefetch(p, 1, 3);
+        else
+            __builtin_prefetch(p, 0, 3);
+    }
+}
+
+inline void PrefetchDabRow(const DabSetup& ds, const Placement& p, int32_t Y, int32_t rowStride, int32_t canvasWidth) noexcept
+{
+    const int32_t width = p.x1 - p.x0;
+    PrefetchSpan(ds.target + static_cast<size_t>(Y) * static_cast<size_t>(rowStride) + static_cast<size_t>(p.x0) * 4,
+                 static_cast<size_t>(width) * 8, true);
+    if (ds.mask)
+        PrefetchSpan(ds.mask + static_cast<size_t>(Y) * static_cast<size_t>(canvasWidth) + static_cast<size_t>(p.x0),
+                     static_cast<size_t>(width) * 2, false);
+}
+
 // The fast row loops for the common dab (mode 32 without blend, variation, rotation, erase or locks).
 // Returns false, having touched nothing, when the dab needs the general kernel.
 bool WalkFast(DabSetup& ds, const Placement& p) noexcept;
+
+// AVX2 form of the fast loop for contiguous shape rows, eight pixels at a time; flags as WalkFast
+// packs them (grit 1, texture 2, mask 4, opacity scale 8, alpha write 16, opaque source 32).
+bool Avx2Available() noexcept;
+void WalkNormalAvx2(const DabSetup& ds, const Placement& p, int flags) noexcept;
 
 } // namespace tav::brush::detail

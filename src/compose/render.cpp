@@ -13,6 +13,7 @@ namespace tav::compose {
 
 int32_t viewWidth = 0;
 int32_t viewHeight = 0;
+uint64_t compositedPixels = 0;
 
 void SetScale(int32_t scaleInt, float scale) noexcept
 {
@@ -70,7 +71,8 @@ int32_t EntryFormula(int32_t mode) noexcept
 
 // Slots 1..63 with pixels, visible and not Texturize3, bottom to top; the paint layer directly
 // after the slot whose pixels are the current layer's (even when that slot itself is not drawn).
-// A layer whose buffer does not cover the canvas is left out, as every whole-canvas operation does.
+// Decision: a layer whose buffer does not cover the canvas is left out, as every whole-canvas
+// operation does, rather than read past its end.
 void BuildVisitList(const Layer& current) noexcept
 {
     visit.count = 0;
@@ -223,11 +225,11 @@ int32_t StageEntry(const EntryPass& pass, int32_t start, int32_t end) noexcept
     return staged;
 }
 
-// Scalar formula pass: the reference for the vector one.
+// Scalar formula pass over [start, end): the reference for the vector one.
 template <int32_t F>
-void ScalarFormulaSpan(ChunkState& ch, int32_t count)
+void ScalarFormulaRange(ChunkState& ch, int32_t start, int32_t end) noexcept
 {
-    for (int32_t i = 0; i < count; ++i) {
+    for (int32_t i = start; i < end; ++i) {
         if (!ch.apply[i])
             continue;
         const uint32_t c[3] = {ch.sc[0][i], ch.sc[1][i], ch.sc[2][i]};
@@ -238,6 +240,12 @@ void ScalarFormulaSpan(ChunkState& ch, int32_t count)
         ch.fr[2][i] = d.c[2];
         ch.fr[3][i] = d.a;
     }
+}
+
+template <int32_t F>
+void ScalarFormulaSpan(ChunkState& ch, int32_t count)
+{
+    ScalarFormulaRange<F>(ch, 0, count);
 }
 
 using StageFn = int32_t (*)(const EntryPass&, int32_t, int32_t) noexcept;
@@ -269,15 +277,42 @@ StageFn StageFor(int32_t formula, bool alpha) noexcept
     }
 }
 
-struct FallbackContext {
+using RangeFn = void (*)(ChunkState&, int32_t, int32_t) noexcept;
+
+RangeFn RangeFor(int32_t formula) noexcept
+{
+    switch (formula) {
+    case engine::kMultiply: return &ScalarFormulaRange<engine::kMultiply>;
+    case engine::kScreen: return &ScalarFormulaRange<engine::kScreen>;
+    case engine::kDarken: return &ScalarFormulaRange<engine::kDarken>;
+    case engine::kLighten: return &ScalarFormulaRange<engine::kLighten>;
+    case engine::kDifference: return &ScalarFormulaRange<engine::kDifference>;
+    case engine::kExclusion: return &ScalarFormulaRange<engine::kExclusion>;
+    case engine::kOverlay: return &ScalarFormulaRange<engine::kOverlay>;
+    case engine::kHardLight: return &ScalarFormulaRange<engine::kHardLight>;
+    case engine::kSoftLight: return &ScalarFormulaRange<engine::kSoftLight>;
+    case engine::kDodge: return &ScalarFormulaRange<engine::kDodge>;
+    case engine::kBurn: return &ScalarFormulaRange<engine::kBurn>;
+    case engine::kAdd: return &ScalarFormulaRange<engine::kAdd>;
+    case engine::kSubtract: return &ScalarFormulaRange<engine::kSubtract>;
+    case engine::kTexturize: return &ScalarFormulaRange<engine::kTexturize>;
+    case engine::kTexturize2: return &ScalarFormulaRange<engine::kTexturize2>;
+    default: return &ScalarFormulaRange<engine::kNormal>;
+    }
+}
+
+// General steps and the scalar formula for a group the colour-span kernel hands back.
+struct ColourContext {
     const EntryPass* pass;
-    int32_t staged;
+    StageFn stage;
+    RangeFn formula;
 };
 
-void OpaqueNormalFallback(void* context, int32_t start, int32_t count)
+void ColourFallback(void* context, int32_t start, int32_t count)
 {
-    auto* fc = static_cast<FallbackContext*>(context);
-    fc->staged += StageEntry<engine::kNormal, false>(*fc->pass, start, start + count);
+    const auto* cc = static_cast<const ColourContext*>(context);
+    if (cc->stage(*cc->pass, start, start + count) > 0)
+        cc->formula(chunk, start, start + count);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -376,23 +411,29 @@ void PackFallback(void* context, int32_t start, int32_t count)
 // ---------------------------------------------------------------------------------------------
 // Scalar reference kernels
 
-void ScalarOpaqueNormal(const uint16_t* source, uint16_t* acc, int32_t count, FallbackFn fallback, void* context)
+int32_t ScalarOpaqueNormal(const uint16_t* source, uint16_t* acc, int32_t count)
 {
-    for (int32_t i = 0; i < count; ++i) {
-        const uint16_t* p = source + 4 * i;
-        uint16_t* q = acc + 4 * i;
-        const uint16_t a = p[3];
-        if (a == 0)
-            continue;
-        if (q[3] == 0) {
-            std::memcpy(q, p, 8);
-        } else if (a >= kOpaque) {
-            std::memcpy(q, p, 6);
-            q[3] = 0xFFFF;
-        } else {
-            fallback(context, i, 1);
+    for (int32_t g = 0; g < count; g += 8) {
+        const int32_t end = g + 8 < count ? g + 8 : count;
+        for (int32_t i = g; i < end; ++i) {
+            const uint16_t a = source[4 * i + 3];
+            if (a != 0 && a < kOpaque && acc[4 * i + 3] != 0)
+                return g;
+        }
+        for (int32_t i = g; i < end; ++i) {
+            const uint16_t* p = source + 4 * i;
+            uint16_t* q = acc + 4 * i;
+            if (p[3] == 0)
+                continue;
+            if (q[3] == 0) {
+                std::memcpy(q, p, 8);
+            } else {
+                std::memcpy(q, p, 6);
+                q[3] = 0xFFFF;
+            }
         }
     }
+    return count;
 }
 
 void ScalarBackground(const uint16_t* source, uint16_t* acc, int32_t count)
@@ -419,7 +460,7 @@ void ScalarPack(const uint16_t* acc, uint8_t* out, int32_t count, FallbackFn fal
 
 constexpr RowKernels MakeScalarKernels() noexcept
 {
-    RowKernels k{&ScalarOpaqueNormal, &ScalarBackground, &ScalarPack, {}};
+    RowKernels k{&ScalarOpaqueNormal, &ScalarBackground, &ScalarPack, nullptr, {}, {}};
     k.formula[engine::kNormal] = &ScalarFormulaSpan<engine::kNormal>;
     k.formula[engine::kMultiply] = &ScalarFormulaSpan<engine::kMultiply>;
     k.formula[engine::kScreen] = &ScalarFormulaSpan<engine::kScreen>;
@@ -466,10 +507,27 @@ struct RowContext {
     uint32_t ao;
 };
 
+// A reduced row's source pixels gathered per entry, so the contiguous kernels serve it too.
+alignas(64) uint16_t gatheredRow[4 * kChunk];
+alignas(64) uint16_t gatheredMask[4 * kChunk];
+int32_t identityColumns[kChunk];
+
+void Gather(const uint16_t* row, const int32_t* columns, int32_t count, uint16_t* to) noexcept
+{
+    for (int32_t i = 0; i < count; ++i)
+        std::memcpy(to + 4 * i, row + 4 * static_cast<size_t>(columns[i]), 8);
+}
+
 void CompositeChunk(const RowContext& rc, const int32_t* columns, int32_t count, bool contiguous, uint8_t* out) noexcept
 {
     const RowKernels& k = Kernels();
     const bool shortcuts = kernelChoice != KernelChoice::Reference;
+    compositedPixels += static_cast<uint64_t>(count);
+    const bool gather = shortcuts && !contiguous;
+    if (gather && identityColumns[kChunk - 1] != kChunk - 1)
+        for (int32_t i = 0; i < kChunk; ++i)
+            identityColumns[i] = i;
+    const int32_t* sourceColumns = gather ? identityColumns : columns;
     std::memset(chunk.acc, 0, 8 * static_cast<size_t>(count));
     std::memset(chunk.isFloat, 0, static_cast<size_t>(count));
     // The formula passes run in groups of 8: padding pixels never apply.
@@ -479,26 +537,43 @@ void CompositeChunk(const RowContext& rc, const int32_t* columns, int32_t count,
     const size_t rowOffset = static_cast<size_t>(rc.row) * static_cast<size_t>(engine::rowStride);
     for (int32_t n = 0; n < visit.count; ++n) {
         const Entry& e = visit.entries[n];
-        EntryPass pass{&e, e.pixels + rowOffset, e.maskPixels ? e.maskPixels + rowOffset : nullptr, columns,
+        EntryPass pass{&e, e.pixels + rowOffset, e.maskPixels ? e.maskPixels + rowOffset : nullptr, sourceColumns,
                        n == 0 && visit.background, rc.ao};
+        if (gather) {
+            Gather(pass.row, columns, count, gatheredRow);
+            pass.row = gatheredRow;
+            if (pass.maskRow) {
+                Gather(pass.maskRow, columns, count, gatheredMask);
+                pass.maskRow = gatheredMask;
+            }
+            contiguous = true;
+        }
         // The background over the empty start: colour modes without a texture rule at full opacity
         // give (R, G, B, 0xFFFF).
         if (shortcuts && contiguous && pass.backgroundFirst && e.opacity >= 255 && (e.mode < 17 || e.mode == 20)) {
-            k.background(pass.row + 4 * static_cast<size_t>(columns[0]), chunk.acc, count);
+            k.background(pass.row + 4 * static_cast<size_t>(sourceColumns[0]), chunk.acc, count);
             continue;
         }
-        int32_t staged;
+        const uint16_t* source = pass.row + 4 * static_cast<size_t>(sourceColumns[0]);
+        const bool colourSpan = shortcuts && contiguous && !pass.backgroundFirst && !pass.maskRow &&
+                                e.mode <= engine::kTexturize2 && k.colour[e.formula];
+        int32_t done = 0;
+        // An opaque Normal layer over integer results stays in integers as far as it can.
         if (shortcuts && contiguous && !chunkHasFloat && e.mode == engine::kNormal && e.opacity >= 255 &&
-            !pass.maskRow) {
-            FallbackContext fc{&pass, 0};
-            std::memset(chunk.apply, 0, static_cast<size_t>(count));
-            k.opaqueNormal(pass.row + 4 * static_cast<size_t>(columns[0]), chunk.acc, count, &OpaqueNormalFallback,
-                           &fc);
-            staged = fc.staged;
-        } else {
-            staged = StageFor(e.formula, IsAlphaMode(e.mode))(pass, 0, count);
+            !pass.maskRow)
+            done = k.opaqueNormal(source, chunk.acc, count);
+        if (done == count)
+            continue;
+        // Colour modes in vector form.
+        if (colourSpan) {
+            ColourContext cc{&pass, StageFor(e.formula, false), RangeFor(e.formula)};
+            if (k.colour[e.formula](chunk, source, done, count, e.mode, e.opacity, &ColourFallback, &cc))
+                chunkHasFloat = true;
+            continue;
         }
-        if (staged > 0 && e.formula != engine::kTexturize3) {
+        // The general steps, then the formula over the staged pixels (none before done).
+        std::memset(chunk.apply, 0, static_cast<size_t>(done));
+        if (StageFor(e.formula, IsAlphaMode(e.mode))(pass, done, count) > 0 && e.formula != engine::kTexturize3) {
             const FormulaSpanFn formula = shortcuts ? k.formula[e.formula] : kScalarKernels.formula[e.formula];
             formula(chunk, count);
         }
@@ -513,6 +588,9 @@ void CompositeChunk(const RowContext& rc, const int32_t* columns, int32_t count,
     else if (shortcuts && !chunkHasFloat) {
         PackContext pc{&fp, out};
         k.pack(chunk.acc, out, count, &PackFallback, &pc);
+    } else if (shortcuts && k.packMixed) {
+        PackContext pc{&fp, out};
+        k.packMixed(chunk, out, count, &PackFallback, &pc);
     } else
         FinishSpan<false, false>(fp, 0, count, out);
 }
@@ -625,6 +703,9 @@ Plan MakePlan(int32_t x, int32_t y, int32_t width, int32_t height) noexcept
 int32_t columnBuffer[kChunk];
 alignas(64) uint8_t enlargeBuffer[3 * kChunk];
 
+// Decision: a reduced row's source column (or row) is kept inside the canvas. Float rounding of the
+// reciprocal or an absurd scale can step the analyser past the last column; such pixels repeat it
+// instead of reading outside the layer.
 int32_t ClampColumn(int64_t cx) noexcept
 {
     return cx < engine::canvasWidth ? static_cast<int32_t>(cx) : engine::canvasWidth - 1;

@@ -90,12 +90,11 @@ void LoadRowPlain(const uint8_t* src, uint16_t* dst, size_t n, const uint8_t*, c
 //   D != 0, A != 0:  every channel by the weighted write with f
 //   D != 0, A = 0:   colour kept; alpha = D x (0xFFFF - f) / 65536
 // Alpha is left alone in all three cases when the layer locks it.
-template <bool kMask, bool kTexture, bool kLockAlpha>
-void LoadRowWeighted(const uint8_t* src, uint16_t* dst, size_t n, const uint8_t* texture,
-                     const uint16_t* maskRow) noexcept
+template <bool kLockAlpha>
+void WeightedPixels(const uint8_t* src, uint16_t* dst, size_t count, const uint16_t* weights) noexcept
 {
-    for (size_t i = 0; i < n; ++i) {
-        const uint32_t f = LoadWeight(kTexture ? texture : nullptr, kMask ? maskRow : nullptr, i);
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t f = weights[i];
         if (f == 0)
             continue;
         const uint8_t* s = src + 4 * i;
@@ -120,13 +119,51 @@ void LoadRowWeighted(const uint8_t* src, uint16_t* dst, size_t n, const uint8_t*
     }
 }
 
-using LoadRow = void (*)(const uint8_t*, uint16_t*, size_t, const uint8_t*, const uint16_t*) noexcept;
-
+// The weights of a block of pixels are computed first, in a loop of their own that vectorises and
+// streams the planes; the pixels of the block then follow, in the scalar or the SIMD form.
 template <bool kMask, bool kTexture>
-LoadRow PickWeighted(bool lockAlpha) noexcept
+void WeightedRow(const uint8_t* src, uint16_t* dst, size_t n, const uint8_t* texture, const uint16_t* maskRow,
+                 bool lockAlpha, bool simd) noexcept
 {
-    return lockAlpha ? &LoadRowWeighted<kMask, kTexture, true> : &LoadRowWeighted<kMask, kTexture, false>;
+    constexpr size_t kBlock = 512;
+    uint16_t weights[kBlock];
+    for (size_t start = 0; start < n; start += kBlock) {
+        const size_t count = n - start < kBlock ? n - start : kBlock;
+        for (size_t i = 0; i < count; ++i)
+            weights[i] = static_cast<uint16_t>(
+                LoadWeight(kTexture ? texture + start : nullptr, kMask ? maskRow + start : nullptr, i));
+        if (simd)
+            WeightedPixelsSimd(src + 4 * start, dst + 4 * start, count, weights, lockAlpha);
+        else
+            WeightedPixelsScalar(src + 4 * start, dst + 4 * start, count, weights, lockAlpha);
+    }
 }
+
+} // namespace
+
+void WeightedPixelsScalar(const uint8_t* src, uint16_t* dst, size_t count, const uint16_t* weights,
+                          bool lockAlpha) noexcept
+{
+    if (lockAlpha)
+        WeightedPixels<true>(src, dst, count, weights);
+    else
+        WeightedPixels<false>(src, dst, count, weights);
+}
+
+void LoadRowWeighted(const uint8_t* source, uint16_t* destination, size_t n, const uint8_t* textureRow,
+                     const uint16_t* maskRow, bool lockAlpha, bool simd) noexcept
+{
+    if (maskRow && textureRow)
+        WeightedRow<true, true>(source, destination, n, textureRow, maskRow, lockAlpha, simd);
+    else if (maskRow)
+        WeightedRow<true, false>(source, destination, n, textureRow, maskRow, lockAlpha, simd);
+    else if (textureRow)
+        WeightedRow<false, true>(source, destination, n, textureRow, maskRow, lockAlpha, simd);
+    else
+        WeightedRow<false, false>(source, destination, n, textureRow, maskRow, lockAlpha, simd);
+}
+
+namespace {
 
 void LoadRGBA32IntoLayer(Layer* layer, const uint8_t* source, int32_t pitchBytes, int32_t x, int32_t y,
                          int32_t width, int32_t height, int32_t withSelection)
@@ -144,31 +181,27 @@ void LoadRGBA32IntoLayer(Layer* layer, const uint8_t* source, int32_t pitchBytes
     int64_t right = std::min<int64_t>(int64_t{x} + width, layer->width);
     int64_t bottom = std::min<int64_t>(int64_t{y} + height, layer->height);
     if (weighted) {
-        // The mask and texture planes are canvas-sized; a layer part beyond them has no weight.
+        // Decision: the mask and texture planes are canvas-sized; the part of a larger layer beyond
+        // them has no selection value and is left unchanged by the weighted load.
         right = std::min<int64_t>(right, canvasWidth);
         bottom = std::min<int64_t>(bottom, canvasHeight);
     }
     if (left >= right || top >= bottom)
         return;
 
-    LoadRow row = nullptr;
     const bool lock = layer->lockAlpha != 0;
-    if (!weighted)
-        row = lock ? &LoadRowPlainLocked : &LoadRowPlain;
-    else if (maskPlane && texture)
-        row = PickWeighted<true, true>(lock);
-    else if (maskPlane)
-        row = PickWeighted<true, false>(lock);
-    else
-        row = PickWeighted<false, true>(lock);
-
+    const bool simd = WeightedLoadSimdLevel() > 0;
     const size_t n = static_cast<size_t>(right - left);
     for (int64_t ly = top; ly < bottom; ++ly) {
         const uint8_t* src = source + RowOffset(ly - y, pitchBytes) + static_cast<size_t>(left - x) * 4;
         uint16_t* dst = layer->pixels + static_cast<size_t>(ly) * static_cast<size_t>(layer->stride) +
                         static_cast<size_t>(left) * 4;
         const size_t planeIndex = weighted ? static_cast<size_t>(ly * canvasWidth + left) : 0;
-        row(src, dst, n, texture ? texture + planeIndex : nullptr, maskPlane ? maskPlane + planeIndex : nullptr);
+        if (!weighted)
+            (lock ? LoadRowPlainLocked : LoadRowPlain)(src, dst, n, nullptr, nullptr);
+        else
+            LoadRowWeighted(src, dst, n, texture ? texture + planeIndex : nullptr,
+                            maskPlane ? maskPlane + planeIndex : nullptr, lock, simd);
     }
 }
 

@@ -106,6 +106,24 @@ void RowRGBA64ToRGB24(const uint8_t* source, uint8_t* destination, size_t n) noe
 // Reference for the row kernels: one pixel at a time, straight from the rule.
 void RowRGBA64ToRGBA32Reference(const uint8_t* source, uint8_t* destination, size_t n) noexcept;
 
+// Weighted RGBA32 load of one row of n pixels with the planes' rows of the same pixels (a null row:
+// that plane is not in force). The pixel step runs in the scalar form or, with simd, in the best
+// SIMD form allowed; all give the same bits.
+void LoadRowWeighted(const uint8_t* source, uint16_t* destination, size_t n, const uint8_t* textureRow,
+                     const uint16_t* maskRow, bool lockAlpha, bool simd) noexcept;
+// The pixel step over count pixels with their weights.
+void WeightedPixelsScalar(const uint8_t* source, uint16_t* destination, size_t count, const uint16_t* weights,
+                          bool lockAlpha) noexcept;
+// The best SIMD step allowed by weightedLoadSimd and the processor; SSE2 or AVX2 by name.
+void WeightedPixelsSimd(const uint8_t* source, uint16_t* destination, size_t count, const uint16_t* weights,
+                        bool lockAlpha) noexcept;
+void WeightedPixelsSse2(const uint8_t* source, uint16_t* destination, size_t count, const uint16_t* weights,
+                        bool lockAlpha) noexcept;
+// Highest SIMD step weighted loads may use: 0 scalar, 1 SSE2, 2 AVX2 (the default; taken only where
+// the processor has it). WeightedLoadSimdLevel() is the step actually used.
+extern uint8_t weightedLoadSimd;
+int32_t WeightedLoadSimdLevel() noexcept;
+
 // ---- Run-length lines -----------------------------------------------------------------------------
 //
 // RGBA32 run: [count 1..255, red, green, blue, alpha], channel bytes the high bytes of RGBA64.

@@ -148,8 +148,8 @@ uint32_t ColorAt(int32_t x, int32_t y, const uint8_t* buffer) noexcept
 
 const uint8_t* HistoryColour() noexcept
 {
-    // Decision: "the colour back buffer of the undo history" is the back buffer of history entry 0,
-    // the current layer as it stood at the last snapshot; it is read only while a step can be undone.
+    // Decision: the history read uses the colour back buffer of history entry 0 (the current layer
+    // as it stood at the last snapshot), and only while a step can be undone.
     if (!undo::CanUndo())
         return nullptr;
     return reinterpret_cast<const uint8_t*>(undo::BackColour());

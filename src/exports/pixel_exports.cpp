@@ -138,6 +138,7 @@ int32_t TAV_GetRGBA32Layer(void* destination, int32_t pitch, int32_t slot)
     return GetRGBA32Layer(Out(destination), pitch, slot);
 }
 
+// Decision: as the slot form, this returns the height (0 without a current layer).
 int32_t TAV_GetRGBA32(void* destination, int32_t pitch)
 {
     return currentLayer ? GetRGBA32Layer(Out(destination), pitch, static_cast<int32_t>(currentLayer - layers)) : 0;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "bindings/is3_enhance.h"
+#include "bindings/ise_effects.h"
 #include "bindings/is3_image.h"
 #include "bindings/is3_warp.h"
 #include "bindings/vrn.h"
@@ -24,11 +25,11 @@ void IPLPan(int32_t dx, int32_t dy, int32_t edgeMode, int32_t red, int32_t green
         return;
     const int32_t w = engine::canvasWidth, h = engine::canvasHeight;
     if (edgeMode != 0) {
-        bindings::ISE3ClearAllTransforms();
-        if (!bindings::ISE3AddOffsetTransform(w, h, dx, dy, edgeMode))
+        bindings::warp::ISE3ClearAllTransforms();
+        if (!bindings::warp::ISE3AddOffsetTransform(w, h, dx, dy, edgeMode))
             return;
         // Uncovered areas take the colour.
-        if (!bindings::ISE3TransformProcess(src, w, h, w * 4, dst, w * 4, 4, 0,
+        if (!bindings::warp::ISE3TransformProcess(src, w, h, w * 4, dst, w * 4, 4, 0,
                                             drawing::PackRGBA(red, green, blue, alpha)))
             return;
     } else {
@@ -97,14 +98,14 @@ void IPLDisplacementBump(const char* scriptName, double amount, int32_t backgrou
     // The amount is rounded to single precision on its way to the transform.
     const double displacement = static_cast<float>(amount);
     if (bindings::IS3ImageToGrayScale8Bit(bump.data, w, h, 4, w * 4, plane.data, w) &&
-        bindings::ISE3ClearAllTransforms() &&
-        bindings::ISE3BumpMapDisplacementTransform(w, h, displacement, plane.data, w, h) &&
-        bindings::ISE3TransformProcess(src, w, h, w * 4, dst, w * 4, 4, 1, static_cast<uint32_t>(backgroundColor))) {
+        bindings::warp::ISE3ClearAllTransforms() &&
+        bindings::warp::ISE3BumpMapDisplacementTransform(w, h, displacement, plane.data, w, h) &&
+        bindings::warp::ISE3TransformProcess(src, w, h, w * 4, dst, w * 4, 4, 1, static_cast<uint32_t>(backgroundColor))) {
         brush::AdjustRGBA32PostFilter(dst, w, h);
         drawing::LoadIntoCurrentLayer(dst);
     }
     // The chain points at the plane, which is freed now.
-    bindings::ISE3ClearAllTransforms();
+    bindings::warp::ISE3ClearAllTransforms();
 }
 
 void BlurMoreBufferRGB24(uint8_t* buffer, int32_t width, int32_t height, int32_t radiusValue, int32_t amountPercent)

@@ -14,11 +14,8 @@ namespace tav::imaging::kernels {
 // NaN gives 0.
 inline int32_t TruncToByte(double v) noexcept
 {
-    if (!(v >= 0.0))
-        return 0;
-    if (v >= 255.0)
-        return 255;
-    return static_cast<int32_t>(v);
+    const double low = v > 0.0 ? v : 0.0; // NaN fails the test and becomes 0
+    return static_cast<int32_t>(low < 255.0 ? low : 255.0);
 }
 // trunc(v) as a 64-bit integer, saturating, NaN 0 (for accumulators that may leave the byte range).
 inline int64_t Trunc64(double v) noexcept
@@ -84,8 +81,8 @@ inline void PutRGBA(int32_t x, int32_t y, int64_t r, int64_t g, int64_t b, int64
 // Each real clamped to 0 .. 1, times 255, truncated.
 inline uint8_t UnitToByte(double v) noexcept
 {
-    const double c = v < 0.0 ? 0.0 : v > 1.0 ? 1.0 : v;
-    return static_cast<uint8_t>(c == c ? c * 255 : 0);
+    const double low = v > 0.0 ? v : 0.0; // NaN fails the test and becomes 0
+    return static_cast<uint8_t>((low < 1.0 ? low : 1.0) * 255);
 }
 inline void PutRGBAf(int32_t x, int32_t y, double r, double g, double b, double a) noexcept
 {
@@ -96,6 +93,33 @@ inline void PutRGBAf(int32_t x, int32_t y, double r, double g, double b, double 
 }
 // h clamped to 0 .. 359, s and l to 0 .. 1, through HSLToRGB into channels 0-2.
 void PutHSL(int32_t x, int32_t y, double h, double s, double l) noexcept;
+void PutHSLAt(uint8_t* p, double h, double s, double l) noexcept;
+// Unchecked forms for pixels known to lie inside.
+inline void PutRGBAAt(uint8_t* p, int64_t r, int64_t g, int64_t b, int64_t a) noexcept
+{
+    p[0] = ClampByte(r), p[1] = ClampByte(g), p[2] = ClampByte(b), p[3] = ClampByte(a);
+}
+// LumMean3x3 and RGBAMean3x3 of a pixel whose eight neighbours lie inside (stride in bytes).
+inline int32_t LumMean3x3At(const uint8_t* c, ptrdiff_t stride) noexcept
+{
+    int32_t sum = 0;
+    for (ptrdiff_t dy = -1; dy <= 1; ++dy)
+        for (ptrdiff_t dx = -1; dx <= 1; ++dx)
+            sum += Lum(c + dy * stride + 4 * dx);
+    return static_cast<int32_t>(sum / 9.0);
+}
+inline void RGBAMean3x3At(const uint8_t* c, ptrdiff_t stride, int32_t out[4]) noexcept
+{
+    int32_t sum[4] = {};
+    for (ptrdiff_t dy = -1; dy <= 1; ++dy)
+        for (ptrdiff_t dx = -1; dx <= 1; ++dx) {
+            const uint8_t* p = c + dy * stride + 4 * dx;
+            for (int k = 0; k < 4; ++k)
+                sum[k] += p[k];
+        }
+    for (int k = 0; k < 4; ++k)
+        out[k] = static_cast<int32_t>(sum[k] * (1.0 / 9.0));
+}
 // Through LabToRGB (which clamps) into channels 0-2.
 void PutLab(int32_t x, int32_t y, double l, double a, double b) noexcept;
 

@@ -9,6 +9,7 @@
 #include "engine/canvas.h"
 #include "engine/layers.h"
 #include "imaging/colour.h"
+#include "imaging/colour_memo.h"
 #include "imaging/filter_kernels.h"
 #include "mask/mask.h"
 
@@ -37,62 +38,40 @@ const XYZTables& XYZTable() noexcept
     return table;
 }
 
-struct LightnessTable {
-    double l[256 * 256]; // [max << 8 | min]
+// HSL lightness from the largest and smallest channel. When l(max, min) equals (l of grey max + l of
+// grey min) x 0.5 for every pair (checked once when the tables are built), two 256-entry lookups
+// stand for the conversion; otherwise a (max, min) table of all pairs does.
+struct LightnessTables {
+    double grey[256];
+    bool separable = true;
+    double pairs[256 * 256]; // [max << 8 | min], filled only when not separable
 };
-const LightnessTable& Lightness() noexcept
+const LightnessTables& Lightness() noexcept
 {
-    static const LightnessTable* table = [] {
-        static LightnessTable t;
+    static const LightnessTables* tables = [] {
+        static LightnessTables t;
+        for (int32_t v = 0; v < 256; ++v) {
+            double h, s;
+            RGBToHSL(v, v, v, h, s, t.grey[v]);
+        }
         for (int32_t mx = 0; mx < 256; ++mx)
             for (int32_t mn = 0; mn <= mx; ++mn) {
                 double h, s;
-                RGBToHSL(mx, mn, mn, h, s, t.l[mx << 8 | mn]);
+                RGBToHSL(mx, mn, mn, h, s, t.pairs[mx << 8 | mn]);
+                t.separable = t.separable && t.pairs[mx << 8 | mn] == (t.grey[mx] + t.grey[mn]) * 0.5;
             }
         return &t;
     }();
-    return *table;
+    return *tables;
 }
-
-// Direct-mapped memo of a pure per-colour function: rgb -> rgb. Exact by construction.
-struct ColourCache {
-    static constexpr uint32_t kSize = 1u << 14;
-    uint32_t key[kSize];   // rgb | 1 << 24 when filled
-    uint32_t value[kSize]; // packed result
-    void Clear() noexcept { std::memset(key, 0, sizeof key); }
-    static uint32_t Slot(uint32_t rgb) noexcept { return (rgb * 2654435761u) >> 18; }
-};
 
 template <class Convert>
 void ForEachPixelColour(Convert convert)
 {
-    // Reads the read pixel, writes channels 0-2 of the destination; alpha stays.
-    Buffer<ColourCache> cache;
-    const bool cached = filterFastPaths && cache.Allocate(1);
-    if (cached)
-        cache.data->Clear();
-    for (int32_t y = 0; y < ctx.height; ++y) {
-        const uint8_t* in = ReadBase() + Offset(0, y);
-        uint8_t* out = WriteAt(0, y);
-        for (int32_t x = 0; x < ctx.width; ++x, in += 4, out += 4) {
-            const uint32_t rgb = in[0] | uint32_t{in[1]} << 8 | uint32_t{in[2]} << 16;
-            uint32_t result;
-            if (cached) {
-                const uint32_t slot = ColourCache::Slot(rgb);
-                if (cache.data->key[slot] == (rgb | 1u << 24)) {
-                    result = cache.data->value[slot];
-                } else {
-                    result = convert(in[0], in[1], in[2]);
-                    cache.data->key[slot] = rgb | 1u << 24;
-                    cache.data->value[slot] = result;
-                }
-            } else {
-                result = convert(in[0], in[1], in[2]);
-            }
-            out[0] = static_cast<uint8_t>(result), out[1] = static_cast<uint8_t>(result >> 8);
-            out[2] = static_cast<uint8_t>(result >> 16);
-        }
-    }
+    // Reads the read pixel, writes channels 0-2 of the destination; alpha stays. The library's rows
+    // are packed (stride = width x 4), so the image is one run of pixels.
+    ConvertPixels(ReadBase(), ctx.destination, static_cast<size_t>(ctx.width) * static_cast<size_t>(ctx.height),
+                  filterFastPaths, convert);
 }
 
 uint32_t PackClamped(int64_t r, int64_t g, int64_t b) noexcept
@@ -123,7 +102,8 @@ void RGBToXYZByTable(int32_t r, int32_t g, int32_t b, double& x, double& y, doub
 double HSLLightnessByTable(int32_t r, int32_t g, int32_t b) noexcept
 {
     const int32_t mx = std::max({r, g, b}) & 255, mn = std::min({r, g, b}) & 255;
-    return Lightness().l[mx << 8 | mn];
+    const LightnessTables& t = Lightness();
+    return t.separable ? (t.grey[mx] + t.grey[mn]) * 0.5 : t.pairs[mx << 8 | mn];
 }
 
 void FilterGrayscale()
@@ -172,28 +152,31 @@ void FilterHyperContrast()
         e = 1;
     // low = v^2 / e, high = 255 - (v - 255)^2 / e (integer divisions); result = trunc(high (1 - L) + low L)
     // with L the HSL lightness of the pixel.
-    int32_t low[256], high[256];
+    double low[256], high[256];
     for (int32_t v = 0; v < 256; ++v) {
         low[v] = v * v / e;
         high[v] = 255 - (v - 255) * (v - 255) / e;
     }
     const bool fast = filterFastPaths;
+    const LightnessTables* t = fast ? &Lightness() : nullptr;
     for (int32_t y = 0; y < ctx.height; ++y) {
         const uint8_t* in = ReadBase() + Offset(0, y);
         uint8_t* out = WriteAt(0, y);
         for (int32_t x = 0; x < ctx.width; ++x, in += 4, out += 4) {
             double l;
-            if (fast) {
-                l = HSLLightnessByTable(in[0], in[1], in[2]);
+            if (t) {
+                const int32_t mx = std::max({in[0], in[1], in[2]}), mn = std::min({in[0], in[1], in[2]});
+                l = t->separable ? (t->grey[mx] + t->grey[mn]) * 0.5 : t->pairs[mx << 8 | mn];
             } else {
                 double h, s;
                 RGBToHSL(in[0], in[1], in[2], h, s, l);
             }
             const double keep = 1 - l;
-            int64_t v[3];
-            for (int k = 0; k < 3; ++k)
-                v[k] = Trunc64(high[in[k]] * keep + low[in[k]] * l);
-            out[0] = ClampByte(v[0]), out[1] = ClampByte(v[1]), out[2] = ClampByte(v[2]);
+            const uint8_t r = in[0], g = in[1], b = in[2];
+            // trunc, then clamped on writing
+            out[0] = static_cast<uint8_t>(TruncToByte(high[r] * keep + low[r] * l));
+            out[1] = static_cast<uint8_t>(TruncToByte(high[g] * keep + low[g] * l));
+            out[2] = static_cast<uint8_t>(TruncToByte(high[b] * keep + low[b] * l));
         }
     }
 }
@@ -219,7 +202,7 @@ void FilterBasRelief()
                 s = s + p * (1 - s);
             else if (s < sn)
                 s = s - s * p;
-            PutHSL(x, y, h, Clamp01(s), Clamp01(l));
+            PutHSLAt(WriteAt(x, y), h, Clamp01(s), Clamp01(l));
         }
 }
 
@@ -303,8 +286,8 @@ void FilterChannel()
 {
     for (int32_t y = 0; y < ctx.height; ++y)
         for (int32_t x = 0; x < ctx.width; ++x) {
-            int32_t c[4];
-            GetRGBA(x, y, c);
+            const uint8_t* p = ReadAt(x, y);
+            int32_t c[4] = {p[0], p[1], p[2], p[3]};
             // Each set flag keeps only its channel, as full colour with that channel as alpha.
             if (ctx.F1 == 1) {
                 const int32_t v = c[0];
@@ -318,7 +301,7 @@ void FilterChannel()
                 const int32_t v = c[2];
                 c[0] = 0, c[1] = 0, c[2] = v > 0 ? 255 : 0, c[3] = v > 0 ? v : 0;
             }
-            PutRGBA(x, y, c[0], c[1], c[2], c[3]);
+            PutRGBAAt(WriteAt(x, y), c[0], c[1], c[2], c[3]);
         }
 }
 
@@ -327,7 +310,9 @@ void FilterReflection()
     const int32_t w = ctx.width, h = ctx.height;
     if (w <= 0 || h <= 0)
         return;
-    const int32_t g = static_cast<int32_t>(Trunc64((1 - ctx.P1) * (h - 1)));
+    // Decision: a line row beyond the image (amounts far outside 0 .. 1000) is taken as -1 or H; the
+    // reflection then starts above the top row, or there is none.
+    const int32_t g = ToCoord((1 - ctx.P1) * (h - 1), h);
     // Fade step per row: (P2 - (1 - P3) P2) / (H / 16).
     // Decision: under 16 rows H / 16 is 0; the first reflected row keeps t = P2 and every later row
     // gets t = 0 (transparent) instead of a division by zero.
@@ -373,7 +358,8 @@ void FilterFader()
 {
     int32_t x0 = 0, y0 = 0, x1 = ctx.width - 1, y1 = ctx.height - 1;
     if (ctx.F1 == 1) {
-        // Decision: an empty or missing current layer leaves the whole image as the extent, and the
+        // Decision: without a filled current layer the extents are not written and the whole image is
+        // the extent; a layer with no opaque pixel reports an empty extent, which changes nothing. The
         // extent is limited to the image.
         int32_t l = x0, t = y0, r = x1, b = y1;
         engine::FindDataExtentsLayer(engine::currentLayerIndex, &l, &t, &r, &b);
@@ -397,7 +383,7 @@ void FilterFader()
                     s = u * v * s;
                 if (ctx.F3 != 0)
                     l = u * v * l;
-                PutHSL(x, y, hue, s, l);
+                PutHSLAt(WriteAt(x, y), hue, s, l);
             }
             if (ctx.F4 != 0)
                 WriteAt(x, y)[3] = ClampByte(Trunc64(u * v * ReadAt(x, y)[3]));
@@ -444,9 +430,8 @@ void FilterClamp()
     const int64_t lowValue = Trunc64(ctx.P2 * 255), highValue = Trunc64(ctx.P4 * 255);
     for (int32_t y = 0; y < ctx.height; ++y)
         for (int32_t x = 0; x < ctx.width; ++x) {
-            int32_t c[4];
-            GetRGBA(x, y, c);
-            int64_t v[4] = {c[0], c[1], c[2], c[3]};
+            const uint8_t* p = ReadAt(x, y);
+            int64_t v[4] = {p[0], p[1], p[2], p[3]};
             for (int k = 0; k < 4; ++k) {
                 if (!on[k])
                     continue;
@@ -455,7 +440,7 @@ void FilterClamp()
                 if (above < static_cast<double>(v[k]))
                     v[k] = highValue;
             }
-            PutRGBA(x, y, v[0], v[1], v[2], v[3]);
+            PutRGBAAt(WriteAt(x, y), v[0], v[1], v[2], v[3]);
         }
 }
 

@@ -8,6 +8,7 @@
 namespace {
 
 using namespace tav::bindings;
+using namespace tav::bindings::warp;
 
 class TransformChain : public ::testing::Test {
 protected:

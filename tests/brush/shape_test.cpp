@@ -1,5 +1,6 @@
 #include "bindings/is3_image.h"
 #include "bindings/vrn.h"
+#include "brush/bmp_writer.h"
 #include "brush/brush_state.h"
 #include "brush/shape.h"
 #include "brush/tool.h"
@@ -319,6 +320,24 @@ TEST_F(ShapeTest, ShapeBlurScalesTheBlurredCopy)
         << "the cached picture itself is not blurred";
     TAV_SetBrushShape_ORIGINAL("blur.png", 360);
     EXPECT_EQ(shape(), expected(false));
+}
+
+TEST_F(ShapeTest, ImageFilesOnDiskAreReadThroughTheReaders)
+{
+    brush::pictureFileReader = nullptr;
+    const Picture p = MakePicture("", 6, 6, [](int32_t x, int32_t y) { return 40 * (x % 2) + 7 * y; });
+    const std::string bmp = test::WriteBmp24("shape.bmp", 6, 6, p.rgba);
+    const std::string text = test::WriteText("shape.txt", "not a picture");
+    TAV_SetSize(6);
+    TAV_SetBrushShape(bmp.c_str(), 0);
+    for (int32_t i = 0; i < 6; ++i)
+        for (int32_t j = 0; j < 6; ++j)
+            ASSERT_EQ(ShapeAt(i, j), (40 * (j % 2) + 7 * i) * 256) << i << "," << j;
+    TAV_SetBrushShape(text.c_str(), 0);
+    EXPECT_EQ(ShapeRow(3, 6), Values(6, F)) << "round brush";
+    EXPECT_EQ(ShapeAt(0, 0), 0);
+    std::remove(bmp.c_str());
+    std::remove(text.c_str());
 }
 
 TEST(ShapeWithoutCanvas, BuildsNothingAndTouchesNoBuffer)

@@ -1,5 +1,6 @@
 #include "bindings/is3_image.h"
 #include "bindings/vrn.h"
+#include "brush/bmp_writer.h"
 #include "brush/brush_state.h"
 #include "brush/tool.h"
 #include "engine/canvas.h"
@@ -426,6 +427,27 @@ TEST_F(FileGritTest, FailedWorkingBuffersLeaveTheVariants)
     allocationsUntilFailure = -1;
     EXPECT_EQ(Variants(), before);
     EXPECT_EQ(brushState.drawingLength, 0);
+}
+
+// The same through the image-file readers: a bitmap on disk, and a file that is no image.
+TEST_F(FileGritTest, ImageFilesOnDiskAreReadThroughTheReaders)
+{
+    brush::pictureFileReader = nullptr;
+    const Picture p = GreyPicture("", 80, 75);
+    const std::string bmp = test::WriteBmp24("tool_grit.bmp", 80, 75, p.rgba);
+    const std::string text = test::WriteText("tool_grit.txt", "not a picture");
+    TAV_SetRandomSeed(13);
+    TAV_SetSize(12);
+    SetToolWith(0, 0, 0, 8, bmp.c_str());
+    EXPECT_EQ(brushState.drawingLength, 8);
+    ExpectWindows(0, 12, 80, 75, RampGrey);
+    const auto before = Variants();
+    brushState.drawingLength = 0;
+    SetToolWith(0, 0, 0, 8, text.c_str());
+    EXPECT_EQ(Variants(), before);
+    EXPECT_EQ(brushState.drawingLength, 0);
+    std::remove(bmp.c_str());
+    std::remove(text.c_str());
 }
 
 // Script grit: the BGRA picture is swapped to RGBA, tiled over 600 x 600 and turned grey.

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -362,7 +363,9 @@ TEST_F(RenderTest, EnlargementMatchesPerPixelLookup)
         SCOPED_TRACE(n);
         TAV_SetScale(n, 1.0f / static_cast<float>(n));
         const int32_t x0 = 5, y0 = 3;
+        const uint64_t before = compose::compositedPixels;
         const std::vector<uint8_t> big = RenderAll(x0, y0, 20, 10);
+        EXPECT_EQ(compose::compositedPixels - before, 20u * 10u); // each canvas pixel once
         ASSERT_EQ(columns, 20 * n);
         for (int32_t k = 0; k < 10 * n; ++k)
             for (int32_t i = 0; i < 20 * n; ++i)
@@ -530,15 +533,107 @@ TEST_F(RenderTest, EveryModeSameBytesWithAndWithoutShortcuts)
         for (int32_t slot = 2; slot <= 4; ++slot) {
             Layer(slot, slot == 3 ? engine::kModeNames[mode] : "Normal", slot == 3 ? 70 : 100);
             for (int32_t i = 0; i < W * H; ++i) {
+                // Slot 2 is half transparent on the upper rows, so over the background every pixel
+                // reaches slot 3 as a floating result (the vector colour spans).
+                // The lower rows have random alphas (0 included) in slot 2 too, for empty backdrops.
+                const uint16_t alpha = slot == 2 && i < W * H / 2 ? 0x8000 : alphas[next() % 8];
                 const Rgba p{static_cast<uint16_t>(next() * 2), static_cast<uint16_t>(next() * 2),
-                             static_cast<uint16_t>(next() * 2), alphas[next() % 8]};
+                             static_cast<uint16_t>(next() * 2), alpha};
                 std::memcpy(layers[slot].pixels + 4 * i, &p, 8);
             }
         }
-        compose::UseKernels(compose::KernelChoice::Reference);
-        const std::vector<uint8_t> reference = RenderAll();
-        compose::UseKernels(compose::KernelChoice::Best);
-        const std::vector<uint8_t> best = RenderAll();
-        ASSERT_EQ(reference, best);
+        // A layer mask over slot 4 on every other mode.
+        if (mode % 2) {
+            Layer(5, "Layer Mask");
+            for (int32_t i = 0; i < W * H; ++i) {
+                const uint16_t grey = static_cast<uint16_t>(next() * 2);
+                const Rgba p{grey, grey, grey, alphas[next() % 8]};
+                std::memcpy(layers[5].pixels + 4 * i, &p, 8);
+            }
+        } else {
+            TAV_DeleteLayer(5);
+        }
+        struct Scale {
+            int32_t scaleInt;
+            float scale;
+        };
+        for (const Scale& sc : {Scale{1, 1.0f}, Scale{1, 2.5f}, Scale{1, 1.5f}, Scale{3, 1.0f / 3.0f}}) {
+            SCOPED_TRACE(sc.scale);
+            TAV_SetScale(sc.scaleInt, sc.scale);
+            compose::UseKernels(compose::KernelChoice::Reference);
+            const std::vector<uint8_t> reference = RenderAll(1, 2, W - 1, H - 2);
+            compose::UseKernels(compose::KernelChoice::Best);
+            const std::vector<uint8_t> best = RenderAll(1, 2, W - 1, H - 2);
+            ASSERT_EQ(reference, best);
+        }
+        TAV_SetScale(1, 1.0f);
     }
+}
+
+TEST_F(RenderTest, WritesOnlyTheOutputColumnsOfEachRow)
+{
+    Layer(1);
+    Layer(2, "Screen", 60);
+    Fill(2, {0x1234, 0x5678, 0x9ABC, 0x7000});
+    struct Scale {
+        int32_t scaleInt;
+        float scale;
+    };
+    for (const Scale& sc : {Scale{1, 1.0f}, Scale{1, 3.0f}, Scale{0, 0.5f}, Scale{5, 0.2f}}) {
+        SCOPED_TRACE(sc.scale);
+        TAV_SetScale(sc.scaleInt, sc.scale);
+        TAV_SetViewSize(50, 30);
+        const compose::RenderExtent e = compose::RenderSize(3, 4, 40, 30);
+        ASSERT_GT(e.columns, 0);
+        ASSERT_LE(e.columns, 50);
+        ASSERT_LE(e.rows, 30);
+        const int32_t pitch = 3 * e.columns + 7;
+        std::vector<uint8_t> out(static_cast<size_t>(pitch) * (e.rows + 1), 0xAB);
+        TAV_Render(out.data(), pitch, 3, 4, 40, 30);
+        for (int32_t k = 0; k <= e.rows; ++k)
+            for (int32_t b = 0; b < pitch; ++b) {
+                const bool written = k < e.rows && b < 3 * e.columns;
+                if (!written) {
+                    ASSERT_EQ(out[static_cast<size_t>(k * pitch + b)], 0xAB) << "row " << k << " byte " << b;
+                }
+            }
+        // Something was drawn: the Screen tint differs from the fill byte.
+        EXPECT_NE(out[0], 0xAB);
+    }
+}
+
+TEST_F(RenderTest, ExtremeScalesAndRequestsStayInsideEveryBuffer)
+{
+    Layer(1);
+    Layer(2, "Multiply", 80);
+    Fill(2, {0x4000, 0x8000, 0xC000, 0x9000});
+    Layer(0); // trace layer current: tracing reads it, the tint reads the mask
+    TAV_SetTracingMode(1);
+    mask::displayMask = 1;
+    struct Scale {
+        int32_t scaleInt;
+        float scale;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const Scale scales[] = {{1, 1.0f},   {0, 1e-6f},  {1, 1e6f},     {1, 1e30f}, {0, inf},
+                            {1, -inf},   {0, 0.0f},   {-1, 0.0f},    {1, std::numeric_limits<float>::quiet_NaN()},
+                            {1000, 1.0f}, {1 << 30, 1.0f}, {3, 2.99f}, {2, 1.01f}};
+    struct Request {
+        int32_t x, y, width, height;
+    };
+    const Request requests[] = {{0, 0, W, H},       {-5, -5, W + 10, H + 10}, {W - 1, H - 1, 1, 1},
+                                {10, 10, 1 << 30, 1 << 30}, {-(1 << 30), 0, 5, 5}, {3, 3, -1, 5}};
+    for (const Scale& sc : scales)
+        for (const Request& rq : requests) {
+            SCOPED_TRACE(testing::Message() << sc.scaleInt << ", " << sc.scale << " at " << rq.x << ", " << rq.y
+                                            << " " << rq.width << " x " << rq.height);
+            TAV_SetScale(sc.scaleInt, sc.scale);
+            TAV_SetViewSize(300, 200);
+            const compose::RenderExtent e = compose::RenderSize(rq.x, rq.y, rq.width, rq.height);
+            ASSERT_LE(e.columns, 300);
+            ASSERT_LE(e.rows, 200);
+            std::vector<uint8_t> out(static_cast<size_t>(3 * e.columns) * e.rows + 1, 0xAB);
+            TAV_Render(out.data(), 3 * e.columns, rq.x, rq.y, rq.width, rq.height);
+            EXPECT_EQ(out.back(), 0xAB);
+        }
 }

@@ -308,4 +308,36 @@ TEST(PixelBadInput, EveryCallIsNeutralBeforeAndAfterCreateImage)
     EXPECT_EQ(std::count(storage.begin(), storage.end(), 0x5A), static_cast<long>(storage.size()));
 }
 
+
+TEST(PixelBadInput, LayersOfAnotherSizeStayInsideTheirBuffers)
+{
+    TAV_CreateImage(nullptr, kW, kH, 16, 0);
+    ASSERT_EQ(TAV_CreateLayer(3, 100, 100), 1); // larger than the canvas
+    ASSERT_EQ(TAV_CreateLayer(4, 32, 32), 1);   // smaller: whole-canvas calls skip it
+    std::vector<uint8_t> image(100 * 100 * 4, 200);
+    TAV_LoadRGBA32Into(image.data(), 100 * 4, 3, 0, 0, 100, 100); // weighted: the planes end at the canvas
+    EXPECT_EQ(engine::layers[3].pixels[(47 * 100 + 63) * 4], 200 << 8);
+    EXPECT_EQ(engine::layers[3].pixels[(47 * 100 + 64) * 4], 0);
+    TAV_LoadRGBA32Layer(image.data(), 100 * 4, 3, 0, 0, 100, 100, 0); // plain: the whole layer
+    EXPECT_EQ(engine::layers[3].pixels[(99 * 100 + 99) * 4], 200 << 8);
+    TAV_LoadRGBA32Into(image.data(), 100 * 4, 4, 0, 0, 100, 100);
+    EXPECT_EQ(engine::layers[4].pixels[(31 * 32 + 31) * 4], 200 << 8);
+
+    std::vector<uint8_t> out(kW * kH * 8);
+    EXPECT_EQ(TAV_GetRGBA32Layer(out.data(), kW * 4, 4), 0);
+    EXPECT_EQ(TAV_GetRGBA32LayerLineRLE(out.data(), 4, 0), 0);
+    EXPECT_EQ(TAV_GetColorAtLayer(0, 0, 4), 0);
+    TAV_SetLayer(4);
+    TAV_Clear(1, 2, 3, 4); // the layer's own size
+    EXPECT_EQ(engine::layers[4].pixels[(31 * 32 + 31) * 4 + 3], 4 << 8);
+    TAV_ClearMasked(1, 2, 3, 4);
+    TAV_ClearMaskedAlpha(1, 2, 3, 4);
+    TAV_LoadRGB24(out.data(), kW * 3, 1);
+    TAV_Load(out.data(), kW * 3, kW, kH);
+    EXPECT_EQ(TAV_GetAlpha64(0, 0), 0);
+    TAV_SetLayer(3);
+    TAV_ClearMaskedAlpha(9, 9, 9, 9);
+    TAV_DeleteImage();
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "brush/texture.h"
@@ -21,7 +22,7 @@ using Pixel = std::array<uint16_t, 4>;
 constexpr int32_t kW = test::kCanvasWidth, kH = test::kCanvasHeight, kSlot = 2;
 
 class PixelLoad : public test::CanvasTest {
-protected:
+  protected:
     void SetUp() override
     {
         test::CanvasTest::SetUp();
@@ -121,9 +122,12 @@ TEST_F(PixelLoad, MaskByteSetsTheWeight)
 {
     const Pixel dest{0x1000, 0x2000, 0x3000, 0x8000};
     const auto image = Image(1, 1, {200, 100, 50, 255});
-    struct Case { uint16_t mask; uint32_t f; };
-    for (const Case& c : {Case{0x00FF, 0}, Case{0xFF00, 0xFFFF}, Case{0xFFFF, 0xFFFF}, Case{127 << 8, 0xFFFF * 128 / 256},
-                          Case{1 << 8, 0xFFFF * 2 / 256}}) {
+    struct Case {
+        uint16_t mask;
+        uint32_t f;
+    };
+    for (const Case& c : {Case{0x00FF, 0}, Case{0xFF00, 0xFFFF}, Case{0xFFFF, 0xFFFF},
+                          Case{127 << 8, 0xFFFF * 128 / 256}, Case{1 << 8, 0xFFFF * 2 / 256}}) {
         SCOPED_TRACE(testing::Message() << "mask " << c.mask);
         Put(3, 4, dest);
         mask::maskPlane[4 * kW + 3] = c.mask;
@@ -139,18 +143,43 @@ TEST_F(PixelLoad, WeightedPathCasesByAlpha)
     MakeTexture(64);
     FillMask(127 << 8);
     const uint32_t f = 33023u * 128 / 256;
-    struct Case { const char* name; Pixel dest; std::array<uint8_t, 4> src; bool lock; Pixel want; };
+    struct Case {
+        const char* name;
+        Pixel dest;
+        std::array<uint8_t, 4> src;
+        bool lock;
+        Pixel want;
+    };
     const Case cases[] = {
-        {"empty destination", {0x1234, 0x1234, 0x1234, 0}, {9, 8, 7, 200}, false,
+        {"empty destination",
+         {0x1234, 0x1234, 0x1234, 0},
+         {9, 8, 7, 200},
+         false,
          {9 << 8, 8 << 8, 7 << 8, static_cast<uint16_t>(f * 200 / 256)}},
-        {"empty destination, alpha locked", {0x1234, 0x1234, 0x1234, 0}, {9, 8, 7, 200}, true, {9 << 8, 8 << 8, 7 << 8, 0}},
-        {"both opaque", {0x4000, 0x5000, 0x6000, 0x7000}, {9, 8, 7, 200}, false,
+        {"empty destination, alpha locked",
+         {0x1234, 0x1234, 0x1234, 0},
+         {9, 8, 7, 200},
+         true,
+         {9 << 8, 8 << 8, 7 << 8, 0}},
+        {"both opaque",
+         {0x4000, 0x5000, 0x6000, 0x7000},
+         {9, 8, 7, 200},
+         false,
          {Weighted(9, 0x4000, f), Weighted(8, 0x5000, f), Weighted(7, 0x6000, f), Weighted(200, 0x7000, f)}},
-        {"both opaque, alpha locked", {0x4000, 0x5000, 0x6000, 0x7000}, {9, 8, 7, 200}, true,
+        {"both opaque, alpha locked",
+         {0x4000, 0x5000, 0x6000, 0x7000},
+         {9, 8, 7, 200},
+         true,
          {Weighted(9, 0x4000, f), Weighted(8, 0x5000, f), Weighted(7, 0x6000, f), 0x7000}},
-        {"transparent source erases by weight", {0x4000, 0x5000, 0x6000, 0xFFFF}, {9, 8, 7, 0}, false,
+        {"transparent source erases by weight",
+         {0x4000, 0x5000, 0x6000, 0xFFFF},
+         {9, 8, 7, 0},
+         false,
          {0x4000, 0x5000, 0x6000, static_cast<uint16_t>(0xFFFF * (0xFFFF - f) / 65536)}},
-        {"transparent source, alpha locked", {0x4000, 0x5000, 0x6000, 0x7000}, {9, 8, 7, 0}, true,
+        {"transparent source, alpha locked",
+         {0x4000, 0x5000, 0x6000, 0x7000},
+         {9, 8, 7, 0},
+         true,
          {0x4000, 0x5000, 0x6000, 0x7000}},
     };
     for (const Case& c : cases) {
@@ -184,7 +213,8 @@ TEST_F(PixelLoad, RGB24LoadsKeepAlpha)
     TAV_LoadRGB24(rgb.data(), kW * 3, 1);
     EXPECT_EQ(Get(0, 0), (Pixel{0x1000, 0x2000, 0x3000, 0x4000}));
     const uint32_t f = 0xFFFF * 129 / 256;
-    EXPECT_EQ(Get(1, 0), (Pixel{Weighted(100, 0x1000, f), Weighted(150, 0x2000, f), Weighted(200, 0x3000, f), 0x4000}));
+    EXPECT_EQ(Get(1, 0),
+              (Pixel{Weighted(100, 0x1000, f), Weighted(150, 0x2000, f), Weighted(200, 0x3000, f), 0x4000}));
     EXPECT_EQ(Get(2, 0), (Pixel{100 << 8, 150 << 8, 200 << 8, 0x4000}));
     TAV_LoadRGB24(rgb.data(), kW * 3, 0);
     EXPECT_EQ(Get(0, 0), (Pixel{100 << 8, 150 << 8, 200 << 8, 0x4000}));
@@ -195,8 +225,8 @@ TEST_F(PixelLoad, RGB24ToAlphaUsesTheVariantWeightAndSkipsTransparentPixels)
     FillLayer({0x1000, 0x2000, 0x3000, 0x4000});
     Put(2, 0, {1, 2, 3, 0});
     std::vector<uint8_t> rgb(kW * kH * 3, 90);
-    MakeTexture(64);                   // (64 x 131070) >> 8 = 32767
-    mask::maskPlane[1] = 0x8000;       // then x 0x8000 / 65536
+    MakeTexture(64);             // (64 x 131070) >> 8 = 32767
+    mask::maskPlane[1] = 0x8000; // then x 0x8000 / 65536
     TAV_LoadRGB24ToAlpha(rgb.data(), kW * 3, 1);
     EXPECT_EQ(Get(0, 0)[3], Weighted(90, 0x4000, 32767));
     EXPECT_EQ(Get(1, 0)[3], Weighted(90, 0x4000, 32767u * 0x8000 / 65536));
@@ -257,6 +287,100 @@ TEST_F(PixelLoad, ClearMaskedAlphaLoadsThroughTheSelection)
     mask::maskActive = 0;
     TAV_ClearMaskedAlpha(7, 7, 7, 0);
     EXPECT_EQ(Get(0, 0), (Pixel{7 << 8, 7 << 8, 7 << 8, 0}));
+}
+
+TEST(PixelLoadWide, WeightsFollowTheMaskAcrossALongRow)
+{
+    // A row longer than the kernel's weight block, with every pixel under its own mask value.
+    constexpr int32_t w = 1100;
+    TAV_CreateImage(nullptr, w, 2, 16, 0);
+    ASSERT_EQ(TAV_CreateLayer(2, w, 2), 1);
+    TAV_SetLayer(2);
+    uint16_t* pixels = engine::layers[2].pixels;
+    std::vector<uint8_t> image(w * 2 * 4);
+    for (int32_t i = 0; i < w * 2; ++i) {
+        mask::maskPlane[i] = static_cast<uint16_t>(i * 601);
+        for (int c = 0; c < 4; ++c) {
+            pixels[4 * i + c] = static_cast<uint16_t>(0x1234 + 97 * i + c);
+            image[4 * i + c] = static_cast<uint8_t>(i * 7 + c + 1);
+        }
+        // Both alphas non-zero: every pixel takes the weighted write on all four channels.
+        pixels[4 * i + 3] |= 1;
+        image[4 * i + 3] = static_cast<uint8_t>(1 + i % 255);
+    }
+    const std::vector<uint16_t> before(pixels, pixels + w * 2 * 4);
+    TAV_LoadRGBA32Into(image.data(), w * 4, 2, 0, 0, w, 2);
+    for (int32_t i = 0; i < w * 2; ++i) {
+        const uint32_t m = mask::maskPlane[i] >> 8;
+        const uint32_t f = m == 0 ? 0 : m == 255 ? 0xFFFF : 0xFFFF * (m + 1) / 256;
+        for (int c = 0; c < 4; ++c)
+            ASSERT_EQ(pixels[4 * i + c], Weighted(image[4 * i + c], before[4 * i + c], f))
+                << "pixel " << i << " channel " << c;
+    }
+    TAV_DeleteImage();
+}
+
+TEST(PixelLoadKernel, SimdRowMatchesTheScalarRow)
+{
+    // Random rows with the special values salted in: alpha 0 on either side, mask bytes 0 and 255,
+    // texture 0, 127 and 128. Odd lengths leave a scalar tail; 1100 crosses a weight block.
+    std::mt19937 random(99);
+    constexpr size_t kMax = 1100;
+    std::vector<uint8_t> source(kMax * 4), texture(kMax);
+    std::vector<uint16_t> dest(kMax * 4), maskRow(kMax);
+    auto salted = [&](uint32_t special, uint32_t range) {
+        return random() % 4 == 0 ? special : random() % range;
+    };
+    static constexpr uint16_t kMaskSpecial[] = {0, 0x00FF, 0xFF00, 0xFFFF, 0x7F00, 0x0100};
+    static constexpr uint8_t kTextureSpecial[] = {0, 1, 127, 128, 250};
+    for (size_t i = 0; i < kMax; ++i) {
+        for (int c = 0; c < 4; ++c) {
+            source[4 * i + c] = static_cast<uint8_t>(salted(255, 256));
+            dest[4 * i + c] = static_cast<uint16_t>(salted(0xFFFF, 65536));
+        }
+        source[4 * i + 3] = static_cast<uint8_t>(salted(0, 256));
+        dest[4 * i + 3] = static_cast<uint16_t>(salted(0, 65536));
+        maskRow[i] = static_cast<uint16_t>(salted(kMaskSpecial[random() % 6], 65536));
+        texture[i] = static_cast<uint8_t>(salted(kTextureSpecial[random() % 5], 256));
+    }
+    const uint8_t defaultLevel = engine::weightedLoadSimd;
+    for (uint8_t level : {1, 2}) {
+        engine::weightedLoadSimd = level;
+        if (engine::WeightedLoadSimdLevel() != level)
+            continue; // the processor lacks this step
+        for (size_t n : {size_t{1}, size_t{2}, size_t{5}, size_t{7}, kMax})
+            for (int planes = 0; planes < 4; ++planes)
+                for (bool lock : {false, true}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << "SIMD level " << int{level} << ", " << n << " pixels, planes " << planes
+                                 << ", lockAlpha " << lock);
+                    const uint16_t* m = planes & 1 ? maskRow.data() : nullptr;
+                    const uint8_t* t = planes & 2 ? texture.data() : nullptr;
+                    auto simd = dest, scalar = dest;
+                    engine::LoadRowWeighted(source.data(), simd.data(), n, t, m, lock, true);
+                    engine::LoadRowWeighted(source.data(), scalar.data(), n, t, m, lock, false);
+                    for (size_t i = 0; i < kMax * 4; ++i)
+                        ASSERT_EQ(simd[i], scalar[i]) << "pixel " << i / 4 << " channel " << i % 4;
+                }
+    }
+    engine::weightedLoadSimd = defaultLevel;
+}
+
+TEST(PixelLoadKernel, ScalarPixelStepFollowsTheRule)
+{
+    // One pixel per case at f = 0x1234, against the rule written out here.
+    const uint16_t weights[] = {0x1234, 0x1234, 0x1234, 0};
+    const uint8_t src[] = {10, 20, 30, 40, 10, 20, 30, 40, 10, 20, 30, 0, 1, 1, 1, 1};
+    uint16_t dst[] = {5, 6, 7, 0, 0x5000, 0x6000, 0x7000, 0x8000, 0x5000, 0x6000, 0x7000, 0x8000, 9, 9, 9, 9};
+    engine::WeightedPixelsScalar(src, dst, 4, weights, false);
+    const uint32_t f = 0x1234;
+    EXPECT_EQ(dst[0], 10 << 8);
+    EXPECT_EQ(dst[3], f * 40 / 256);
+    EXPECT_EQ(dst[4], Weighted(10, 0x5000, f));
+    EXPECT_EQ(dst[7], Weighted(40, 0x8000, f));
+    EXPECT_EQ(dst[8], 0x5000);
+    EXPECT_EQ(dst[11], 0x8000 * (0xFFFF - f) / 65536);
+    EXPECT_EQ(dst[12], 9);
 }
 
 } // namespace

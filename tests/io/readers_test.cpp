@@ -1,6 +1,7 @@
 // Readers on files made by hand: BMP variants, PCX planes, WMF through libwmf.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "bindings/is3_codec_internal.h"
@@ -16,7 +17,9 @@ using namespace tav::bindings;
 std::vector<uint8_t> Bmp(int32_t width, int32_t height, uint16_t bits, uint32_t compression,
                          const std::vector<uint8_t>& extra, const std::vector<uint8_t>& pixels)
 {
-    std::vector<uint8_t> f(54);
+    std::vector<uint8_t> f(54 + extra.size() + pixels.size());
+    std::copy(extra.begin(), extra.end(), f.begin() + 54);
+    std::copy(pixels.begin(), pixels.end(), f.begin() + 54 + static_cast<long>(extra.size()));
     f[0] = 'B', f[1] = 'M';
     PutLe32(&f[10], static_cast<uint32_t>(54 + extra.size()));
     PutLe32(&f[14], 40);
@@ -27,8 +30,6 @@ std::vector<uint8_t> Bmp(int32_t width, int32_t height, uint16_t bits, uint32_t 
     PutLe32(&f[30], compression);
     PutLe32(&f[38], 3780); // 96 dpi
     PutLe32(&f[42], 3780);
-    f.insert(f.end(), extra.begin(), extra.end());
-    f.insert(f.end(), pixels.begin(), pixels.end());
     PutLe32(&f[2], static_cast<uint32_t>(f.size()));
     return f;
 }

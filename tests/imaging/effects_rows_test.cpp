@@ -1,0 +1,447 @@
+// The imaging-library rows of the named-effect table: each row runs its call with the values derived
+// from the controls, in its pattern (premultiplied, in place, 24-bit), and loads through the selection.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "bindings/is3_blur.h"
+#include "bindings/is3_draw.h"
+#include "bindings/is3_flip.h"
+#include "bindings/is3_image.h"
+#include "bindings/ise_effects.h"
+#include "brush/texture.h"
+#include "engine/canvas.h"
+#include "engine/layers.h"
+#include "imaging/effects.h"
+#include "imaging/effects_rows.h"
+#include "imaging/filter_test_support.h"
+#include "imaging/ipl_buffers.h"
+#include "mask/mask.h"
+#include "test_fixture.h"
+
+namespace {
+
+using namespace tav;
+using namespace tav::bindings;
+using namespace tav::imaging;
+using test::kCanvasHeight;
+using test::kCanvasWidth;
+
+constexpr int32_t W = kCanvasWidth, H = kCanvasHeight, W4 = W * 4, W3 = W * 3;
+constexpr size_t kPixels = size_t{W} * H;
+
+struct Controls {
+    std::vector<int32_t> s, f;
+    int32_t style1 = 0, style2 = 0;
+};
+
+int32_t Process(const char* name, const Controls& c)
+{
+    int32_t s[6] = {}, f[6] = {};
+    std::copy(c.s.begin(), c.s.end(), s);
+    std::copy(c.f.begin(), c.f.end(), f);
+    return TAV_IPLImageProcess(0, name, 1234, s[0], s[1], s[2], s[3], s[4], s[5], c.style1, c.style2, f[0], f[1], f[2],
+                               f[3], f[4], f[5], 10, 20, 30, nullptr);
+}
+
+// Amount of a slider value, as the dispatcher computes it.
+float A(int32_t slider) { return static_cast<float>(slider * 0.1); }
+
+class EffectRows : public test::CanvasTest {
+protected:
+    test::Image image{W, H};
+    std::vector<uint16_t> layerPixels;
+    void SetUp() override
+    {
+        test::CanvasTest::SetUp();
+        image = test::SoftImage(W, H, 5);
+        ASSERT_NE(TAV_CreateLayer(1, W, H), 0);
+        TAV_SetLayer(1);
+        mask::maskActive = 0;
+        TAV_IPLAllocSrcBuffer32();
+        TAV_IPLAllocDstBuffer32();
+        Restore();
+    }
+    void TearDown() override
+    {
+        FreeWorkingBuffers();
+        test::CanvasTest::TearDown();
+    }
+    // Layer and source back to the test picture.
+    void Restore()
+    {
+        layerPixels.resize(kPixels * 4);
+        for (size_t i = 0; i < layerPixels.size(); ++i)
+            layerPixels[i] = uint16_t(image.px[i] << 8);
+        TAV_SetLayerData(layerPixels.data(), 1);
+        TAV_IPLSetSrcBuffer32(image.px.data());
+    }
+    const uint16_t* Layer() const { return engine::layers[1].pixels; }
+    // The layer's high bytes equal the RGBA32 image (the plain load clears pixels of alpha 0).
+    ::testing::AssertionResult LayerIs(const std::vector<uint8_t>& want) const
+    {
+        for (size_t i = 0; i < kPixels * 4; ++i)
+            if (Layer()[i] >> 8 != (want[i | 3] ? want[i] : 0))
+                return ::testing::AssertionFailure() << "byte " << i << ": " << (Layer()[i] >> 8) << " != " << int(want[i]);
+        return ::testing::AssertionSuccess();
+    }
+    // The layer's colour equals the RGB24 image and its alpha the test picture's.
+    ::testing::AssertionResult LayerColourIs(const std::vector<uint8_t>& want24) const
+    {
+        for (size_t p = 0; p < kPixels; ++p) {
+            for (size_t c = 0; c < 3; ++c)
+                if (Layer()[p * 4 + c] >> 8 != want24[p * 3 + c])
+                    return ::testing::AssertionFailure() << "pixel " << p << " channel " << c << ": "
+                                                         << (Layer()[p * 4 + c] >> 8) << " != " << int(want24[p * 3 + c]);
+            if (Layer()[p * 4 + 3] != layerPixels[p * 4 + 3])
+                return ::testing::AssertionFailure() << "alpha of pixel " << p << " changed";
+        }
+        return ::testing::AssertionSuccess();
+    }
+    std::vector<uint8_t> Rgb24() const
+    {
+        std::vector<uint8_t> rgb(kPixels * 3);
+        for (size_t p = 0; p < kPixels; ++p)
+            for (size_t c = 0; c < 3; ++c)
+                rgb[p * 3 + c] = image.px[p * 4 + c];
+        return rgb;
+    }
+};
+
+// ---- 32-bit rows ----------------------------------------------------------------------------------
+
+using Call32 = std::function<int32_t(uint8_t* src, uint8_t* dst)>;
+enum class Frame { kPremultiplied, kInPlace, kSourceAsLeft, kPremultipliedInPlace };
+
+TEST_F(EffectRows, ThirtyTwoBitRowsRunTheirCallInTheirFrame)
+{
+    struct Case {
+        const char* name;
+        Controls controls;
+        Frame frame;
+        Call32 call;
+    };
+    const Case cases[] = {
+        {"Blur", {{730}}, Frame::kPremultiplied,
+         [](uint8_t* s, uint8_t* d) { return IS3BlurImage(s, W, H, 4, W4, d, W4, 73, 15); }},
+        {"Blur More", {{300, 640}}, Frame::kPremultiplied,
+         [](uint8_t* s, uint8_t* d) { return ISE40_BlurImage(s, W, H, d, 4, W4, W4, 6, float(A(640) * 0.01), 15); }},
+        {"Gaussian Blur", {{0}}, Frame::kPremultiplied,
+         [](uint8_t* s, uint8_t* d) { return IS40_GaussianBlurImage(s, W, H, 4, W4, d, W4, 0.6f, 15); }},
+        {"Gaussian Blur", {{500}, {1}}, Frame::kPremultiplied,
+         [](uint8_t* s, uint8_t* d) { return IS40_GaussianBlurImage(s, W, H, 4, W4, d, W4, float(50 * 0.01 * (64 * 0.05)), 15); }},
+        {"Motion Blur", {{750, 400, 120}}, Frame::kPremultiplied,
+         [](uint8_t* s, uint8_t* d) { return ISE3MotionBlur(s, W, H, W4, d, W4, 4, 90.0f, float(A(400) * rows::k02f), 12, 0); }},
+        {"Radial Blur", {{400, 90}}, Frame::kPremultiplied,
+         [](uint8_t* s, uint8_t* d) { return ISE3MotionBlur(s, W, H, W4, d, W4, 4, 0, float(A(400) * rows::k02f), 9, 1); }},
+        {"Zoom Blur", {{400, 90}}, Frame::kPremultiplied,
+         [](uint8_t* s, uint8_t* d) { return ISE3MotionBlur(s, W, H, W4, d, W4, 4, 0, float(A(400) * rows::k02f), 9, 2); }},
+        {"Brightness and Contrast", {{600, 700}}, Frame::kInPlace,
+         [](uint8_t* s, uint8_t*) { return IS3AdjustBrightnessContrast(s, W, H, 4, W4, A(600) * 0.01 * 2 - 1, A(700) * 0.01 * 2 - 1, 1); }},
+        {"Contrast Mask", {{360}, {1}}, Frame::kInPlace,
+         [](uint8_t* s, uint8_t*) { return ISE40_ContrastMaskImage(s, W, H, 4, W4, 1, A(360) * (1.0 / 18) + 2, 0); }},
+        {"Gamma", {{300}}, Frame::kInPlace, [](uint8_t* s, uint8_t*) { return IS3AdjustGamma(s, W, H, 4, W4, A(300) * 0.01 * 2, 0); }},
+        {"Histogram Equalize", {{100, 900}}, Frame::kInPlace,
+         [](uint8_t* s, uint8_t*) { return IS40_BrightnessHistogramEqualizeImage(s, W, H, 4, W4, 25, 230, 15); }},
+        {"Histogram Stretch", {{50, 30}}, Frame::kInPlace,
+         [](uint8_t* s, uint8_t*) { return IS40_BrightnessHistogramStretchImage(s, W, H, 4, W4, A(50), A(30), 0, 0); }},
+        {"Histogram Equalize PHASED OUT", {{100, 900}}, Frame::kInPlace,
+         [](uint8_t* s, uint8_t*) { return IS40_HistogramEqualizeImage(s, W, H, 4, W4, 25, 230, 15); }},
+        {"Histogram Stretch PHASED OUT", {{50, 30}}, Frame::kInPlace,
+         [](uint8_t* s, uint8_t*) { return IS40_HistogramStretchImage(s, W, H, 4, W4, A(50), A(30), 0, 15); }},
+        {"Brightness Histogram Stretch HSL", {{50, 30}}, Frame::kInPlace,
+         [](uint8_t* s, uint8_t*) { return IS3BrightnessHistogramStretchImageInHSL(s, W, H, 4, W4, A(50), A(30), 0); }},
+        {"Adjust Color Balance", {{700, 300, 510, 900}, {1, 0, 1}}, Frame::kInPlace,
+         [](uint8_t* s, uint8_t*) { return ISE40_AdjustImageColorBalance(s, W, H, 4, W4, 20, -20, 1, 0, 0, 0, 20, -20, 1, 40, 0); }},
+        {"Duotone", {{1000, 500, 205}}, Frame::kInPlace,
+         [](uint8_t* s, uint8_t*) { return ISE3DuotoneImage(s, W, H, 4, W4, 100 + 256 * 50 + 65536 * 20, 0); }},
+        {"Hyper Saturation", {{800}}, Frame::kInPlace,
+         [](uint8_t* s, uint8_t*) { return IS3ModifyImageSaturation(s, W, H, 4, W4, (A(800) - 50) * 0.02 * 9 + 1); }},
+        {"Threshold", {{300, 800}}, Frame::kInPlace,
+         [](uint8_t* s, uint8_t*) { return ISE3ThresholdFilter(s, W, H, 4, W4, int32_t(A(300) * 2.55), int32_t(A(800) * 2.55), 15); }},
+        {"Tint", {{750}}, Frame::kInPlace, [](uint8_t* s, uint8_t*) { return ISE3AdjustTint(s, W, H, 4, W4, 90, 0); }},
+        {"Horizontal Flip", {}, Frame::kInPlace, [](uint8_t* s, uint8_t*) { return IS3HorizontalFlipImage(s, W, H, 4, W4); }},
+        {"Vertical Flip", {}, Frame::kInPlace, [](uint8_t* s, uint8_t*) { return IS3VerticalFlipImage(s, W4, H); }},
+        {"Despeckle", {}, Frame::kInPlace, [](uint8_t* s, uint8_t*) { return IS3DespeckleImage(s, W, H, 4, W4, 7); }},
+        {"Add Gaussian Noise", {{45}, {0x101}}, Frame::kInPlace,
+         [](uint8_t* s, uint8_t*) { return ISE3AddGaussianNoise(s, W, H, 4, W4, 900, 0, 0, 1, 7); }},
+        {"Add Negative Exponential Noise", {{45}}, Frame::kInPlace,
+         [](uint8_t* s, uint8_t*) { return ISE3AddNegativeExpNoise(s, W, H, 4, W4, 900, 0, 7); }},
+        {"Add Rayleigh Noise", {{45}}, Frame::kInPlace,
+         [](uint8_t* s, uint8_t*) { return ISE3AddRayleighNoise(s, W, H, 4, W4, 900, 0, 7); }},
+        {"Add Uniform Noise", {{45}, {1}}, Frame::kInPlace,
+         [](uint8_t* s, uint8_t*) { return ISE3AddUniformNoise(s, W, H, 4, W4, 900, 0, 0, 1, 7); }},
+        {"Mosaic", {{130}}, Frame::kPremultipliedInPlace,
+         [](uint8_t* s, uint8_t*) { return ISE3MosaicImage(s, W, H, 4, W4, 6); }},
+        {"Mosaic", {{10}}, Frame::kPremultipliedInPlace, [](uint8_t* s, uint8_t*) { return ISE3MosaicImage(s, W, H, 4, W4, 1); }},
+        {"Arithmetic Mean", {{150}}, Frame::kPremultiplied,
+         [](uint8_t* s, uint8_t* d) { return ISE3ArithmeticMeanFilter(s, W, H, d, 4, W4, W4, 3, 15); }},
+        {"Geometric Mean", {{150}}, Frame::kSourceAsLeft,
+         [](uint8_t* s, uint8_t* d) { return ISE3GeometricMeanFilter(s, W, H, d, 4, W4, W4, 3, 15); }},
+        {"Harmonic Mean", {{100}}, Frame::kSourceAsLeft,
+         [](uint8_t* s, uint8_t* d) { return ISE3HarmonicMeanFilter(s, W, H, d, 4, W4, W4, 2, 15); }},
+        {"Maximum2", {{100}}, Frame::kSourceAsLeft,
+         [](uint8_t* s, uint8_t* d) { return ISE3MaximumFilter(s, W, H, d, 4, W4, W4, 2, 15); }},
+        {"Minimum2", {{100}}, Frame::kSourceAsLeft,
+         [](uint8_t* s, uint8_t* d) { return ISE3MinimumFilter(s, W, H, d, 4, W4, W4, 2, 15); }},
+        {"Midpoint", {{100}}, Frame::kPremultiplied,
+         [](uint8_t* s, uint8_t* d) { return ISE3MidpointFilter(s, W, H, d, 4, W4, W4, 2, 15); }},
+        {"Median", {{100}}, Frame::kSourceAsLeft,
+         [](uint8_t* s, uint8_t* d) { return ISE3MedianCutImage(s, W, H, d, 4, W4, W4, 2, 15); }},
+        {"Deinterlace", {{}, {0x100}}, Frame::kInPlace, [](uint8_t* s, uint8_t*) { return IS3Deinterlace(s, W, H, 4, W4, 5); }},
+        {"Deinterlace", {{}, {2}}, Frame::kInPlace, [](uint8_t* s, uint8_t*) { return IS3Deinterlace(s, W, H, 4, W4, 1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restore();
+        std::vector<uint8_t> src = image.px, dst(kPixels * 4);
+        if (c.frame == Frame::kPremultiplied || c.frame == Frame::kPremultipliedInPlace)
+            brush::AdjustRGBA32PreFilter(src.data(), W, H);
+        ASSERT_NE(c.call(src.data(), dst.data()), 0);
+        std::vector<uint8_t>& result = c.frame == Frame::kPremultiplied || c.frame == Frame::kSourceAsLeft ? dst : src;
+        if (c.frame == Frame::kPremultiplied || c.frame == Frame::kPremultipliedInPlace)
+            brush::AdjustRGBA32PostFilter(result.data(), W, H);
+        // Source-as-left rows read the source as the host left it, not the layer.
+        if (c.frame == Frame::kSourceAsLeft)
+            for (size_t i = 0; i < layerPixels.size(); ++i)
+                engine::layers[1].pixels[i] = 0x1234;
+        EXPECT_EQ(Process(c.name, c.controls), 1);
+        EXPECT_TRUE(LayerIs(result));
+    }
+}
+
+TEST_F(EffectRows, ContrastMaskWithAStyleIsNotThisRow)
+{
+    // The row's other styles run the recipe body; this body alone leaves them alone.
+    EffectArgs a;
+    a.style1 = 1;
+    a.amount[0] = 50.0f;
+    ContrastMaskEffect(a);
+    EXPECT_TRUE(std::equal(layerPixels.begin(), layerPixels.end(), Layer()));
+}
+
+TEST_F(EffectRows, InPlaceRowsLoadThroughTheSelection)
+{
+    mask::maskActive = 1;
+    for (size_t p = 0; p < kPixels; ++p)
+        mask::maskPlane.data[p] = (p % W) < W / 2 ? 0 : 65535;
+    Process("Tint", {{750}});
+    size_t changed = 0;
+    for (size_t p = 0; p < kPixels; ++p)
+        for (size_t c = 0; c < 4; ++c) {
+            if ((p % W) < W / 2)
+                ASSERT_EQ(Layer()[p * 4 + c], layerPixels[p * 4 + c]) << p;
+            else
+                changed += Layer()[p * 4 + c] != layerPixels[p * 4 + c];
+        }
+    EXPECT_GT(changed, kPixels / 2);
+}
+
+TEST_F(EffectRows, AFailedCallSkipsTheLoad)
+{
+    // A canvas-sized plane cannot be allocated: the mean filter reports failure and nothing is loaded.
+    allocationsUntilFailure = 0;
+    Process("Arithmetic Mean", {{150}});
+    allocationsUntilFailure = -1;
+    EXPECT_TRUE(std::equal(layerPixels.begin(), layerPixels.end(), Layer()));
+}
+
+TEST_F(EffectRows, MaskGenerateHSLMarksTheMaskOnly)
+{
+    for (int32_t x = 0; x < W; ++x)
+        image.set(x, 0, 255, 0, 0, 255);
+    Restore();
+    std::fill(mask::maskPlane.data, mask::maskPlane.data + kPixels, uint16_t{65535});
+    Process("Mask Generate HSL", {{0, 50, 1000, 50, 500, 50}}); // pure red, tolerance 0.05; strength 255
+    EXPECT_EQ(mask::maskPlane.data[5], 0);
+    EXPECT_EQ(mask::maskPlane.data[5 * W + 5], 65535);
+    EXPECT_TRUE(std::equal(layerPixels.begin(), layerPixels.end(), Layer()));
+}
+
+// ---- 24-bit rows ----------------------------------------------------------------------------------
+
+using Call24 = std::function<int32_t(std::vector<uint8_t>& src24, std::vector<uint8_t>& dst24, const test::Image& rgba)>;
+
+TEST_F(EffectRows, TwentyFourBitRowsChangeColourOnly)
+{
+    struct Case {
+        const char* name;
+        Controls controls;
+        bool inPlace;
+        Call24 call;
+    };
+    const auto grey = [](const uint8_t* px, int32_t bpp, std::vector<uint8_t>& plane) {
+        plane.resize(kPixels);
+        return IS3ImageToGrayScale8Bit(px, W, H, bpp, W * bpp, plane.data(), W);
+    };
+    const auto planeTo24 = [](const std::vector<uint8_t>& plane, std::vector<uint8_t>& d) {
+        return IS3CombineImageChannels(plane.data(), plane.data(), plane.data(), W, H, 3, W, d.data(), W3);
+    };
+    const Case cases[] = {
+        {"Oil Paint", {{300, 500}, {1, 1}}, false,
+         [](auto& s, auto& d, auto&) { return ISE3OilPaintRGB(s.data(), W, H, W3, d.data(), W3, 5, 127, 3); }},
+        {"Stipple", {{600}, {}, 1, 7}, false,
+         [](auto& s, auto& d, auto&) { return ISE3Stipple(s.data(), W, H, W3, d.data(), W3, 60, 1, 7); }},
+        {"Surface Blur", {{160, 200}}, false,
+         [](auto& s, auto& d, auto&) { return ISE40_BilateralFilterImage(s.data(), W, H, W3, 3, d.data(), W3, 3, 0, 5.0, 135); }},
+        {"Noise Reduction 2", {{30, 1}, {1}}, false,
+         [](auto& s, auto& d, auto&) { return ISE40_BilateralFilterImage(s.data(), W, H, W3, 3, d.data(), W3, 3, 0, 0.1, 135); }},
+        {"Grayscale", {}, false,
+         [&](auto&, auto& d, auto& rgba) {
+             std::vector<uint8_t> plane;
+             return grey(rgba.px.data(), 4, plane) && planeTo24(plane, d);
+         }},
+        {"Negative", {}, true, [](auto& s, auto&, auto&) { return ISE3InvertImage(s.data(), W, H, 3, W3, 0); }},
+        {"Posterize", {}, true, [](auto& s, auto&, auto&) { return ISE3PosterizeRGB(s.data(), W, H, W3, 0); }},
+        {"Solarize", {}, true, [](auto& s, auto&, auto&) { return ISE3SolarizeImage(s.data(), W, H, 3, W3, 0); }},
+        {"Watercolor Tint", {{700}, {0, 1}}, false,
+         [](auto& s, auto& d, auto&) { return ISE3WatercolorTintRGB(s.data(), W, H, W3, d.data(), W3, float(A(700) * 0.01), 2); }},
+        {"Dust and Scratches", {{15, 500, 800}}, false,
+         [](auto& s, auto& d, auto&) {
+             return ISE3DustAndScratches(s.data(), W, H, d.data(), 3, W3, W3, 2, int32_t(255 - A(500) * 2.559), float(A(800) * 0.01), 7);
+         }},
+        {"Halftone", {{150}, {1}}, true, [](auto& s, auto&, auto&) { return ISE3HalftoneImage(s.data(), W, H, 3, W3, 7, 1); }},
+        {"Color Noise", {{400}}, true,
+         [](auto& s, auto&, auto&) { return ISE3GenerateColoredNoise(s.data(), W, H, W3, 10 + 256 * 20 + 65536 * 30, 40, 0); }},
+        {"Hugo Noise", {{500, 300, 400}}, false,
+         [&](auto&, auto& d, auto&) {
+             std::vector<uint8_t> plane(kPixels);
+             return ISE3GenerateHugoNoise(plane.data(), W, H, W, 4, float(10 - A(300) * 0.1), float(1 - A(400) * 0.01)) &&
+                    planeTo24(plane, d);
+         }},
+        {"Perlin Noise", {{300}}, false,
+         [&](auto&, auto& d, auto&) {
+             std::vector<uint8_t> plane(kPixels);
+             return ISE3GeneratePerlinNoise(plane.data(), W, H, W, float(1 - A(300) * 0.01)) && planeTo24(plane, d);
+         }},
+        {"Sharpen", {{450}}, false,
+         [](auto& s, auto& d, auto&) { return IS3SharpenImage(s.data(), W, H, 3, W3, d.data(), W3, 45, 7); }},
+        {"Sharpen More", {{300, 700}}, false,
+         [](auto& s, auto& d, auto&) { return ISE3SharpenImage(s.data(), W, H, d.data(), 3, W3, W3, 3, float(A(700) * 0.01), 7); }},
+        {"Unsharp Mask", {{100, 800, 500, 250}}, false,
+         [](auto& s, auto& d, auto&) {
+             for (int pass = 0; pass < 2; ++pass) {
+                 if (!IS3UnsharpMaskImage(s.data(), W, H, 3, W3, d.data(), W3, 25, float(A(800) * 0.01),
+                                          float(A(500) * rows::k004f + 0.2), 7))
+                     return 0;
+                 s = d;
+             }
+             return 1;
+         }},
+        {"Bevel", {{400, 1000, 500, 300, 200, 100}, {1}}, true,
+         [](auto& s, auto&, auto&) { return ISE3ShadeBevelEdge(s.data(), W, H, W3, 9, 3, 0, 255, 127, 76, 51, 50); }},
+        {"Crackle", {{800}, {1}, 2}, false,
+         [](auto& s, auto& d, auto&) { return ISE3CrackleRGB(s.data(), W, H, W3, d.data(), W3, 2, 80, 1); }},
+        {"Emboss", {{250, 400, 600}}, false,
+         [&](auto& s, auto& d, auto&) {
+             std::vector<uint8_t> plane;
+             return grey(s.data(), 3, plane) &&
+                    IS3EmbossRGB(plane.data(), W, H, W, float(A(250) * 3.6 * (1.0 / 360) * 6.28),
+                                 float(A(400) * 3.6 * (1.0 / 360) * 3.14), 30, s.data(), W3, d.data(), W3);
+         }},
+        {"Fingerprint", {{500, 300}, {1}}, false,
+         [&](auto&, auto& d, auto& rgba) {
+             std::vector<uint8_t> plane, out(kPixels);
+             return grey(rgba.px.data(), 4, plane) && ISE3Fingerprint(plane.data(), W, H, W, out.data(), W, 50, 3, 1) &&
+                    planeTo24(out, d);
+         }},
+        {"Gausy", {{500, 600, 100}, {}, 1}, false,
+         [](auto& s, auto& d, auto&) {
+             return ISE3GauzyRGB(s.data(), W, H, W3, d.data(), W3, float(A(500) * 0.01), float(A(600) * 0.01), float(A(100) * 0.01), 1);
+         }},
+        {"Scribble", {{700}, {1}, 2}, false,
+         [](auto& s, auto& d, auto&) { return ISE3Scribble(s.data(), W, H, d.data(), 2, 1, 70); }},
+        {"Edge2", {{300, 500, 700}}, false,
+         [&](auto& s, auto& d, auto&) {
+             std::vector<uint8_t> plane, out(kPixels);
+             return grey(s.data(), 3, plane) &&
+                    ISE3CannyEdgeDetector(plane.data(), W, H, out.data(), float(A(300) * 1.8 * 0.01 + 0.6),
+                                          float(A(500) * 0.3 * 0.01 + 0.2), float(A(700) * 0.3 * 0.01 * 0.6)) &&
+                    planeTo24(out, d);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restore();
+        std::vector<uint8_t> src = Rgb24(), dst(kPixels * 3);
+        ASSERT_NE(c.call(src, dst, image), 0);
+        EXPECT_EQ(Process(c.name, c.controls), 1);
+        EXPECT_TRUE(LayerColourIs(c.inPlace ? src : dst));
+        EXPECT_FALSE(IPLSrcBuffer24);
+        EXPECT_FALSE(IPLDstBuffer24);
+    }
+}
+
+TEST_F(EffectRows, TwentyFourBitRowsSkipWithoutTheirBuffers)
+{
+    // The first allocation of the call (the 24-bit source) fails: nothing is loaded, the frame goes on.
+    allocationsUntilFailure = 0;
+    EXPECT_EQ(Process("Sharpen", {{450}}), 1);
+    allocationsUntilFailure = -1;
+    EXPECT_TRUE(std::equal(layerPixels.begin(), layerPixels.end(), Layer()));
+}
+
+// ---- The transform chain -----------------------------------------------------------------------------
+
+TEST_F(EffectRows, TransformRowsAddOneTransformAndProcess)
+{
+    struct Case {
+        const char* name;
+        Controls controls;
+        std::function<int32_t()> add;
+    };
+    const Case cases[] = {
+        {"Elliptical", {{500, 250}, {}, 1}, [] { return ISE3AddEllipticalTransform(W, H, 32, 12, 0, 0, 1); }},
+        {"Lens", {{400}}, [] { return ISE3AddLensTransform(W, H, 25, 0, 0); }},
+        {"Marble", {{500, 250, 1000}},
+         [] { return ISE3AddMarbleTransform(W, H, float(A(500) * 0.01 * 5 + 0.5), float(A(250) * 0.01 * 80 + 3), 83.0f); }},
+        {"Offset", {{750, 0}, {}, 1}, [] { return ISE3AddOffsetTransform(W, H, 32, -48, 1); }},
+        {"Offset", {{600, 550}}, [] { return ISE3AddOffsetTransform(W, H, 12, 4, 0); }},
+        {"Pinch", {{500, 600, 500, 1000}}, [] { return ISE3AddPinchTransform(W, H, 32, 60, 0, 48); }},
+        {"Ripple", {{700, 300, 120, 250, 500}, {}, 1}, [] { return ISE3AddRippleTransform(W, H, 44, 30, 12, -32, 0, 1); }},
+        {"Spin", {{800, 750, 500, 500}}, [] { return ISE3AddSpinTransform(W, H, 51, 90, 0, 0); }},
+        {"Spin Wave", {{800, 250, 300, 500, 500}}, [] { return ISE3AddSpinWaveTransform(W, H, 51, -90, 30, 0, 0); }},
+        {"Wave", {{500, 160}, {}, 2}, [] { return ISE3AddWaveTransform(W, H, 10.0f, 16, 2); }},
+        {"Wow", {{600}, {}, 1}, [] { return ISE3AddWowTransform(W, H, 38, 1); }},
+        {"Zig Zag", {{250, 90}}, [] { return ISE3AddZigZagTransform(W, H, 5.0f, 9, 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restore();
+        std::vector<uint8_t> src = image.px, dst(kPixels * 4);
+        brush::AdjustRGBA32PreFilter(src.data(), W, H);
+        ISE3ClearAllTransforms();
+        ASSERT_NE(c.add(), 0);
+        ASSERT_NE(ISE3TransformProcess(src.data(), W, H, W4, dst.data(), W4, 4, 2, 10 + 256 * 20 + 65536 * 30), 0);
+        brush::AdjustRGBA32PostFilter(dst.data(), W, H);
+        EXPECT_EQ(Process(c.name, c.controls), 1);
+        EXPECT_EQ(ISE3TransformCount(), 1);
+        EXPECT_TRUE(LayerIs(dst));
+    }
+}
+
+TEST_F(EffectRows, FrostedGlassSamplesTheSourceAsLeftWithoutPremultiplying)
+{
+    std::vector<uint8_t> dst(kPixels * 4);
+    ISE3ClearAllTransforms();
+    ISE3AddRandomTransform(W, H, 4);
+    ISE3TransformProcess(image.px.data(), W, H, W4, dst.data(), W4, 4, 0, 10 + 256 * 20 + 65536 * 30);
+    for (size_t i = 0; i < layerPixels.size(); ++i)
+        engine::layers[1].pixels[i] = 0x4321;
+    Process("Frosted Glass", {{90}});
+    EXPECT_TRUE(LayerIs(dst));
+}
+
+TEST_F(EffectRows, OffsetUncoversTheBackgroundColourOpaque)
+{
+    Process("Offset", {{750, 500}}); // dx = 32, dy = 0, no wrap
+    EXPECT_EQ(Layer()[0] >> 8, 10);
+    EXPECT_EQ(Layer()[1] >> 8, 20);
+    EXPECT_EQ(Layer()[2] >> 8, 30);
+    EXPECT_EQ(Layer()[3] >> 8, 255);
+    EXPECT_EQ(Layer()[32 * 4] >> 8, image.px[0]);
+}
+
+} // namespace
