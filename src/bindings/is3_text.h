@@ -37,7 +37,7 @@ inline constexpr int32_t kDefaultEmPixels = 16;
 // and the text laid out (also when nothing fell inside rect), 0 for bad arguments or no font.
 // Decision: the text is laid out horizontally at the font's natural width: the record's escapement,
 // orientation and width are not applied, and an italic or bold request takes the font file's own
-// italic or bold face (bold is thickened from the regular face only when the file has none). UTF-8
+// italic or bold face (only when there is none is the regular face slanted or thickened). UTF-8
 // with a Latin-1 fallback reads both the host's ANSI texts and Unicode texts.
 int32_t IS40_DrawSmoothTextOnRGBA2(uint8_t* pixels, int32_t width, int32_t height, int32_t stride, const char* text,
                                    const platform::LogFont* font, int32_t mode, const IS3Rect& rect, int32_t option1,
