@@ -35,7 +35,7 @@ run_one() { # target
     "$build/tests/fuzz/$t" "$corpus" -seed=1 -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -malloc_limit_mb=1024 \
       -max_len=65536 -print_final_stats=1 -artifact_prefix="$build/artifacts/$name-" \
       >"$build/logs/$name.log" 2>&1; then
-    echo "fuzz $name: clean ($(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$build/logs/$name.log" | grep -o '[0-9]*$') runs)"
+    echo "fuzz $name: clean ($(grep -o 'number_of_executed_units: *[0-9]*' "$build/logs/$name.log" | tail -n 1 | grep -o '[0-9]*$') runs)"
   else
     echo "fuzz $name: FAILED, see $build/logs/$name.log" >&2
     tail -n 30 "$build/logs/$name.log" >&2

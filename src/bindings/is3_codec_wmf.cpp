@@ -1,5 +1,6 @@
 // Windows metafiles rendered through libwmf's gd device into an in-memory PNG, which our PNG
-// reader then decodes. libwmf is treated as untrusted: it only ever sees a private copy of the
+// reader then decodes (libwmf paints its own white page, so the background colour shows only
+// where that PNG is transparent). libwmf is treated as untrusted: it only ever sees a private copy of the
 // bytes, its messages are switched off and its output goes through our checked reader.
 #include <libwmf/api.h>
 #include <libwmf/gd.h>
@@ -99,6 +100,19 @@ uint8_t* RenderWMF(const uint8_t* data, size_t size, int32_t targetWidth, int32_
             gd->sink.context = &sink;
             gd->sink.function = SinkWrite;
             gd->flags |= WMF_GD_OUTPUT_MEMORY | WMF_GD_OWN_BUFFER;
+            // Decision: a placeable file is rendered by the frame its header states (libwmf works in
+            // points: value x 72 / units per inch), so margins stay where the picture has them;
+            // others by the extent of what they draw. The page behind is libwmf's white.
+            const int16_t left = static_cast<int16_t>(Le16(copy + 6)), top = static_cast<int16_t>(Le16(copy + 8));
+            const int16_t right = static_cast<int16_t>(Le16(copy + 10));
+            const int16_t bottom = static_cast<int16_t>(Le16(copy + 12));
+            const uint16_t inch = Le16(copy + 14);
+            if (Le32(copy) == 0x9AC6CDD7u && inch > 0 && right > left && bottom > top) {
+                bbox.TL.x = static_cast<float>(left * 72.0 / inch);
+                bbox.TL.y = static_cast<float>(top * 72.0 / inch);
+                bbox.BR.x = static_cast<float>(right * 72.0 / inch);
+                bbox.BR.y = static_cast<float>(bottom * 72.0 / inch);
+            }
             gd->bbox = bbox;
             gd->width = static_cast<unsigned int>(targetWidth);
             gd->height = static_cast<unsigned int>(targetHeight);

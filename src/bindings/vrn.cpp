@@ -1,4 +1,5 @@
 #include "bindings/vrn.h"
+#include "bindings/vrn_effects.h"
 
 #include "engine/buffer.h"
 
@@ -34,7 +35,8 @@ void ResetBracket() noexcept
 
 bool KnownEffect(int32_t number) noexcept
 {
-    return number == kVrnRotateEffect;
+    // The other numbered effects live in vrn_effects.cpp.
+    return number == kVrnRotateEffect || VrnEffectKnown(number);
 }
 
 // Rounds a sampling coordinate onto the pixel grid when it lies within rounding noise of it, so
@@ -130,6 +132,9 @@ int32_t VRN_ExecuteScriptOnImage(uint8_t* pixels, int32_t width, int32_t height)
         const AddedEffect& effect = effects[i];
         if (effect.number == kVrnRotateEffect &&
             !RotateRGBA32InPlace(pixels, width, height, effect.values[3]))
+            return 0;
+        if (effect.number != kVrnRotateEffect &&
+            !VrnRunEffect(effect.number, effect.values, kVrnEffectValues, pixels, width, height))
             return 0;
     }
     return 1;

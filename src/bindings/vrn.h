@@ -7,7 +7,7 @@
 namespace tav::bindings {
 
 inline constexpr int32_t kVrnHeaderValues = 25; // element 4 = picture width, element 5 = picture height
-inline constexpr int32_t kVrnEffectValues = 16;
+inline constexpr int32_t kVrnEffectValues = 20; // value indexes 0 .. 19 (the generators use up to 19)
 inline constexpr int32_t kVrnRotateEffect = 51; // value 3 = angle in degrees, value 4 = 100
 
 int32_t VRN_Initialize();

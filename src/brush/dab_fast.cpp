@@ -257,11 +257,11 @@ bool WalkFast(DabSetup& ds, const Placement& p) noexcept
     const int32_t width = p.x1 - p.x0;
     bool contiguous = true;
     for (int32_t j = 0; j < width; ++j) {
-        const int32_t col = ds.sx + st.scaleTable[j];
+        const int64_t col = static_cast<int64_t>(ds.sx) + st.scaleTable[j];
         if (col < 0 || col >= ds.area)
             return false;
-        columnSample[j] = col;
-        contiguous = contiguous && col == ds.sx + j;
+        columnSample[j] = static_cast<int32_t>(col);
+        contiguous = contiguous && col == static_cast<int64_t>(ds.sx) + j;
     }
     for (int32_t k = p.k0, n = p.k0 + (p.y1 - p.y0); k < n; ++k)
         if (st.scaleTable[k] < 0 || st.scaleTable[k] >= ds.area)

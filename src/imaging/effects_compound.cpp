@@ -9,6 +9,7 @@
 
 #include "bindings/is3_compound.h"
 #include "bindings/is3_draw.h"
+#include "bindings/is3_files.h"
 #include "bindings/is3_geometry.h"
 #include "bindings/is3_image.h"
 #include "bindings/ise_effects.h"
@@ -19,6 +20,7 @@
 #include "engine/layers.h"
 #include "engine/merge.h"
 #include "engine/pixels.h"
+#include "imaging/drawing.h"
 #include "imaging/effects_rows.h"
 #include "imaging/filters.h"
 #include "imaging/ipl_buffers.h"
@@ -53,6 +55,12 @@ int32_t Trunc(double v) noexcept
     if (v <= -2147483648.0)
         return std::numeric_limits<int32_t>::min();
     return static_cast<int32_t>(v);
+}
+
+// 1000 - slider, wrapping like the 32-bit arithmetic it is for sliders far outside 0 .. 1000.
+int32_t Reverse(int32_t slider) noexcept
+{
+    return static_cast<int32_t>(1000u - static_cast<uint32_t>(slider));
 }
 
 // The load of the frame (an equivalent of the dispatcher's own): the buffer into the current layer
@@ -157,16 +165,21 @@ bool TileOver(uint8_t* image, int32_t width, int32_t height, const uint8_t* tile
     return true;
 }
 
+// Decision: a script picture or tile with a side below 1 or more pixels than the imaging layer's picture
+// limit counts as a failed allocation (huge slider values would otherwise ask for terabytes).
+bool PictureFits(int32_t width, int32_t height) noexcept
+{
+    return width >= 1 && height >= 1 && int64_t{width} * height <= bindings::imagePixelLimit;
+}
+
 // A script's picture (RGBA32, pw x ph) after a successful VRN_LoadScriptFromFile inside an open bracket.
-// Decision: a header size outside 1 .. 32768 on either side counts as a failed allocation.
 bool ExecuteScriptPicture(const char* fileName, Buffer<uint8_t>& picture, int32_t& pw, int32_t& ph)
 {
     bindings::VRN_InitBuffers();
     int32_t header[bindings::kVrnHeaderValues] = {};
     bindings::VRN_ReadScriptHeaderFromFile(fileName, header);
     pw = header[4], ph = header[5];
-    if (pw < 1 || ph < 1 || pw > 32768 || ph > 32768 ||
-        !picture.Allocate(static_cast<size_t>(pw) * static_cast<size_t>(ph) * 4))
+    if (!PictureFits(pw, ph) || !picture.Allocate(static_cast<size_t>(pw) * static_cast<size_t>(ph) * 4))
         return false;
     std::memset(picture.data, 0, picture.Bytes());
     bindings::VRN_ExecuteScript(picture.data);
@@ -233,7 +246,7 @@ void OutlinerTail(const EffectArgs& a, int32_t blur)
 {
     Filter(a, "Grayscale", 0, 0, 0, a.style1);
     Filter(a, "Invert", 1, 0, 0, a.style1);
-    Filter(a, "Value Blur", 1, 1000, 1000 - blur);
+    Filter(a, "Value Blur", 1, 1000, Reverse(blur));
     Merge(Dst(), kTexturize, 255);
 }
 } // namespace
@@ -268,8 +281,8 @@ void Emboss3Effect(const EffectArgs& a)
 
 void WatercolorAndInkEffect(const EffectArgs& a)
 {
-    // Decision: the photo-pop step joins when the drawing operations exist; the refresh stays.
     Refresh();
+    IPLPhotoPop(a.slider[0], a.amount[1], Low(a.flag[0]));
     Filter(a, "Grayscale", 0);
     Filter(a, "Invert", 1);
     AllocSrcBuffer24();
@@ -279,7 +292,7 @@ void WatercolorAndInkEffect(const EffectArgs& a)
     engine::RGBToRGBA(Dst(), W(), H(), IPLDstBuffer24.data);
     FreeSrcBuffer24();
     FreeDstBuffer24();
-    Filter(a, "Value Blur", 1, 1000, 1000 - a.slider[2]);
+    Filter(a, "Value Blur", 1, 1000, Reverse(a.slider[2]));
     Merge(Dst(), kTexturize2, 255);
 }
 
@@ -322,11 +335,11 @@ void PhotoDetailerEffect(const EffectArgs& a)
         if (bindings::ISE40_ContrastMaskImage(Src(), W(), H(), 4, W() * 4, 0, a.amount[0] * kInv18 + 2, 0))
             Load(Src());
     }
-    // Decision: the photo-pop step joins when the drawing operations exist; the refresh stays.
     Refresh();
+    IPLPhotoPop(a.slider[1], a.amount[2], 0);
     Filter(a, "Grayscale", 0);
     Filter(a, "Invert", 1);
-    Filter(a, "Value Blur", 1, 1000, 1000 - a.slider[3]);
+    Filter(a, "Value Blur", 1, 1000, Reverse(a.slider[3]));
     Merge(Dst(), kTexturize, 255);
 }
 
@@ -372,7 +385,7 @@ void GlowEffect(const EffectArgs& a)
 {
     Refresh();
     Filter(a, "Invert", 0);
-    Filter(a, "Value Blur", 1, 1000 - a.slider[0], 1000);
+    Filter(a, "Value Blur", 1, Reverse(a.slider[0]), 1000);
     Merge(Dst(), kSubtract, 255);
 }
 
@@ -383,7 +396,7 @@ void Edge3Effect(const EffectArgs& a)
     Load(Dst());
     Refresh();
     Filter(a, "Invert", 0, 0, 0, a.style1);
-    Filter(a, "Value Blur", 1, 1000 - a.slider[0], 1000 - a.slider[1]);
+    Filter(a, "Value Blur", 1, Reverse(a.slider[0]), Reverse(a.slider[1]));
     Merge(Dst(), kDodge, 255);
 }
 
@@ -395,8 +408,8 @@ void Outliner1Effect(const EffectArgs& a)
 
 void Outliner2Effect(const EffectArgs& a)
 {
-    // Decision: the photo-pop step joins when the drawing operations exist; the refresh stays.
     Refresh();
+    IPLPhotoPop(a.slider[0], a.amount[1], Low(a.flag[0]));
     OutlinerTail(a, a.slider[2]);
 }
 
@@ -463,14 +476,18 @@ void LevelsEffect(const EffectArgs& a)
 namespace {
 // Offsets for a factor k: trunc(D x k x (50 - A)). The factor is single precision where the member
 // says so; (50 - A) is always single precision, as A is.
+// Decision: offsets are limited to +-2^24 pixels (far beyond any canvas), so that sums of corners and
+// offsets stay inside int32 for sliders far outside their range.
+constexpr int32_t kMaxOffset = 1 << 24;
+int32_t LimitOffset(int32_t v) noexcept { return std::clamp(v, -kMaxOffset, kMaxOffset); }
 int32_t OffsetD(int32_t extent, double k, float amount) noexcept
 {
-    return Trunc(extent * k * static_cast<double>(50.0f - amount));
+    return LimitOffset(Trunc(extent * k * static_cast<double>(50.0f - amount)));
 }
 int32_t OffsetF(int32_t extent, double k, float amount) noexcept
 {
     const float factor = static_cast<float>(extent * k);
-    return Trunc(factor * (50.0f - amount));
+    return LimitOffset(Trunc(factor * (50.0f - amount)));
 }
 enum Corner { kBL = 0, kTL = 1, kTR = 2, kBR = 3 };
 } // namespace
@@ -539,13 +556,15 @@ CornerQuad CornerPinDestination(CornerPin member, const EffectArgs& a, int32_t x
     }
     case CornerPin::kVerticalPivot: {
         const int32_t pa = OffsetD(dh, 0.01, A[0]), pc = OffsetD(dh, 0.01, A[2]);
-        const int32_t l = Trunc(dw * (A[1] * 0.01)), r = Trunc(dw * ((100.0f - A[3]) * 0.01));
+        const int32_t l = LimitOffset(Trunc(dw * (A[1] * 0.01)));
+        const int32_t r = LimitOffset(Trunc(dw * ((100.0f - A[3]) * 0.01)));
         set(kBL, x0 + l, y1 - pa), set(kTL, x0 + l, y0 + pa), set(kTR, x1 - r, y0 + pc), set(kBR, x1 - r, y1 - pc);
         break;
     }
     case CornerPin::kHorizontalPivot: {
         const int32_t pa = OffsetD(dw, 0.01, A[0]), pc = OffsetD(dw, 0.01, A[2]);
-        const int32_t t = Trunc(dh * (A[1] * 0.01)), b = Trunc(dh * ((100.0f - A[3]) * 0.01));
+        const int32_t t = LimitOffset(Trunc(dh * (A[1] * 0.01)));
+        const int32_t b = LimitOffset(Trunc(dh * ((100.0f - A[3]) * 0.01)));
         set(kBL, x0 + pc, y1 - b), set(kTL, x0 + pa, y0 + t), set(kTR, x1 - pa, y0 + t), set(kBR, x1 - pc, y1 - b);
         break;
     }
@@ -812,7 +831,7 @@ void BackgroundEffect(const EffectArgs& a)
         if (ExecuteScriptPicture(a.fileName, picture, pw, ph)) {
             bindings::IS3RGBAToBGRA(picture.data, pw, ph, pw * 4);
             const int32_t tw = Trunc(pw * (a.amount[0] * 0.01)), th = Trunc(ph * (a.amount[0] * 0.01));
-            if (tw >= 1 && th >= 1 && tile.Allocate(static_cast<size_t>(tw) * static_cast<size_t>(th) * 4) &&
+            if (PictureFits(tw, th) && tile.Allocate(static_cast<size_t>(tw) * static_cast<size_t>(th) * 4) &&
                 bindings::IS3ResizeImageBicubic(picture.data, pw, ph, pw * 4, tile.data, tw, th, tw * 4, 4))
                 TileAndLoad(tile.data, tw, th);
         }

@@ -508,12 +508,56 @@ TEST_F(DabTest, BadSizesStayInsideTheBuffers)
             TAV_DrawDabGrit(x, y, 0xFF00, 0, 0);
         TAV_DrawDabGritMask(10, 10);
     }
-    // A scale table pointing far outside the brush area.
+    // Scale tables pointing far outside the brush area, up to the int32 limits, with and without the turn.
     SetSize(8);
-    for (int32_t i = 0; i < 8; ++i)
-        st.scaleTable[i] = 100000 * (i % 2) - i;
-    TAV_DrawDabGrit(10, 10, 0xFF00, 0, 0);
-    TAV_DrawDabGritMask(10, 10);
+    for (int32_t rotate : {0, 1}) {
+        st.rotateBrushMode = rotate;
+        for (int32_t i = 0; i < 8; ++i)
+            st.scaleTable[i] = i % 2 ? 100000 * i : i % 4 ? INT32_MAX : INT32_MIN + i;
+        st.size = rotate ? INT32_MAX : 8;
+        for (auto [x, y] : {std::pair{10, 10}, {-2, -2}, {-1, 5}, {-4, -2}, {-6, 3}}) {
+            TAV_DrawDabGrit(x, y, 0xFF00, 0, 0);
+            TAV_DrawDabGritMask(x, y);
+        }
+    }
+}
+
+// Fields set far past what their setters store: the arithmetic stays defined and inside 16 bits.
+TEST_F(DabTest, ExtremeFieldsStayDefined)
+{
+    SetSize(6);
+    st.randomSeed = 1;
+    brush::BuildPatternArray(brush::pixColorPattern, 1000, 3 * engine::brushAreaSize);
+    brush::BuildPatternArray(brush::pixLumPattern, 256, 3 * engine::brushAreaSize);
+    for (int32_t extreme : {INT32_MAX, INT32_MIN, -1, 300}) {
+        SCOPED_TRACE(extreme);
+        st.colorVary = extreme;
+        st.pixColorVary = extreme;
+        st.pixLumVary = extreme;
+        st.alphaPercent = extreme < 0 ? extreme : 50;
+        st.alphaScale = extreme;
+        st.mixAmount = extreme;
+        st.mixInverse = extreme / -2;
+        st.mixShift = extreme;
+        st.blendPrimaryColorStrength = extreme;
+        st.blendPrimaryInverse = extreme;
+        st.blendStrengthInverse = extreme;
+        st.alphaLevel = extreme;
+        st.blendRemix = 1;
+        st.imageBrushMode = 1;
+        for (int32_t mode : {32, 33, 34, 42, 43, 44, 45, 46, 252, 295, 340, INT32_MIN, INT32_MAX}) {
+            st.mixMode = mode;
+            for (int32_t blend : {0, 1, extreme}) {
+                st.blendStrength = blend;
+                TAV_DrawDabGrit(10, 10, 0xFF00, 0x8000, 0x100);
+                st.eraseModeOn = 1;
+                TAV_DrawDabGrit(12, 11, 0xFF00, 0x8000, 0x100);
+                st.maskMakerOn = 1;
+                TAV_DrawDabGrit(11, 12, 0xFF00, 0x8000, 0x100);
+                st.maskMakerOn = 0;
+            }
+        }
+    }
 }
 
 TEST(DabWithoutCanvas, DoesNothingUnsafe)

@@ -22,6 +22,8 @@ using namespace tav;
 using namespace tav::imaging;
 using test::Image;
 
+size_t kPixelsOf(int32_t w, int32_t h) { return size_t(w) * size_t(h); }
+
 struct Controls {
     std::vector<int32_t> s, f;
     int32_t style1 = 0;
@@ -146,6 +148,14 @@ TEST_F(CompoundEffects, LevelsMapsTheFlaggedChannels)
         ASSERT_EQ(after.px[i], out[in[image.px[i]]]) << i;
         ASSERT_EQ(0, std::memcmp(&after.px[i + 1], &image.px[i + 1], 3)) << i;
     }
+    // The fourth flag maps alpha alone: output levels 0 .. 50 halve it (trunc(i x 127 / 255)).
+    SetLayer(image);
+    Run("Levels", {{0, 1000, 0, 500}, {0, 0, 0, 1}});
+    const Image alpha = Layer();
+    for (size_t i = 0; i < alpha.px.size(); i += 4) {
+        ASSERT_EQ(0, std::memcmp(&alpha.px[i], &image.px[i], 3)) << i;
+        ASSERT_EQ(alpha.px[i + 3], 127) << i; // the picture is opaque; T_in[255] = 255, T_out[255] = 127
+    }
 }
 
 // ------------------------------------------------------------------------------------------------
@@ -209,6 +219,16 @@ TEST_F(CompoundEffects, CornerPinDestinations)
     EXPECT_EQ(q.x[1], -25);
     EXPECT_EQ(q.x[3], 63 + 25);
     EXPECT_EQ(q.x[0], 0);
+    // Warp Edge, left edge (st1 = 0): A2 = 40 moves it out by x(40) = trunc(63 x 0.04 x 10) = 25, and
+    // A1 = 60 shortens it by y(60) = trunc(float(1.88) x -10) = -18 at each end.
+    amounts({60.0f, 40.0f});
+    a.style1 = 0;
+    q = CornerPinDestination(CornerPin::kWarpEdge, a, 0, 0, 63, 47);
+    EXPECT_EQ(q.x[0], -25);
+    EXPECT_EQ(q.y[0], 47 + 18);
+    EXPECT_EQ(q.x[1], -25);
+    EXPECT_EQ(q.y[1], -18);
+    EXPECT_EQ(q.x[2], 63);
     // Warp Edge with a style outside 0 .. 3 moves nothing.
     a.style1 = 4;
     q = CornerPinDestination(CornerPin::kWarpEdge, a, 0, 0, 63, 47);
@@ -266,6 +286,20 @@ TEST_F(CompoundEffects, AlphaRoutedRotationKeepsTransparentSurroundings)
             }
         }
     EXPECT_EQ(opaque, 16 * 8);
+    // No turn at A1 = 50: the layer comes back up to the premultiply round trip of its colour pass.
+    Image soft = test::SoftImage(w, h, 5);
+    SetLayer(soft);
+    Run("Rotate", {{500, 0}});
+    Image want = soft;
+    brush::AdjustRGBA32PreFilter(want.px.data(), w, h);
+    brush::AdjustRGBA32PostFilter(want.px.data(), w, h);
+    const Image turned = Layer();
+    for (size_t i = 0; i < want.px.size(); i += 4) {
+        ASSERT_EQ(turned.px[i + 3], soft.px[i + 3]) << i;
+        if (soft.px[i + 3] != 0) { // the colour of a fully transparent pixel is not kept
+            ASSERT_EQ(0, std::memcmp(&turned.px[i], &want.px[i], 3)) << i;
+        }
+    }
     // A script effect the library does not run leaves the layer as it was.
     SetLayer(image);
     Run("Divider", {{300, 400}});
@@ -345,6 +379,17 @@ TEST_F(CompoundEffects, PatternExplorerCachesTheScriptPicture)
     SetLayer(image);
     Run("Pattern Explorer", {c.s, {}, 0, "missing.vrn"});
     EXPECT_EQ(Layer().px, image.px);
+}
+
+TEST_F(CompoundEffects, PatternExplorerScalesFromTheCachedSize)
+{
+    TestScript script("wide.vrn", 20, 10, 6);
+    Run("Pattern Explorer", {{0, 0, 0, 500, 500, 500}, {}, 0, "wide.vrn"}); // 50 %: a 10 x 5 tile
+    const Image after = Layer();
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            ASSERT_EQ(0, std::memcmp(after.at(x, y), after.at(x % 10, y % 5), 4)) << x << "," << y;
+    EXPECT_NE(0, std::memcmp(after.at(0, 0), after.at(5, 0), 4));
 }
 
 TEST_F(CompoundEffects, BackgroundsTileTheScaledPicture)
@@ -446,15 +491,67 @@ TEST_F(CompoundEffects, DropShadowAtTheCentreLiesUnderTheLayer)
     EXPECT_EQ(after.at(0, 0)[3], 0);
 }
 
+TEST_F(CompoundEffects, CharcoalKeepsWhiteWhite)
+{
+    // Grey of white is white; its inverse, black, blurred, dodges nothing.
+    Image white(w, h);
+    std::fill(white.px.begin(), white.px.end(), uint8_t{255});
+    SetLayer(white);
+    Run("Charcoal", {{300, 300}});
+    // (The dodge kernel's 16-bit arithmetic turns 0xFF00 into 0xFE02.)
+    for (size_t i = 0; i < kPixelsOf(w, h) * 4; ++i)
+        ASSERT_GE(engine::layers[1].pixels[i], 0xFE00) << i;
+}
+
+TEST_F(CompoundEffects, ScriptEffectsWithoutAFileChangeNothing)
+{
+    TestScript script("bg.vrn", 8, 6, 4);
+    for (const char* name : {"Pattern Explorer", "Backgrounds Surface", "Texturize Emboss Other", "Texturize Bump Other"}) {
+        SCOPED_TRACE(name);
+        Run(name, {{500, 500, 500, 500, 500, 1000}, {}, 0, nullptr});
+        EXPECT_EQ(Layer().px, image.px);
+    }
+}
+
+// The rows built here, by number.
+std::vector<const char*> CompoundRows()
+{
+    std::vector<const char*> names;
+    for (int32_t n : {1, 2, 3, 4, 5, 8, 23, 24, 26, 27, 57, 58, 59, 60, 61, 62, 63, 64, 65, 73, 74, 75, 78, 79, 80, 81,
+                      82, 83, 84, 85, 86, 89, 90, 99, 100, 112, 117, 123, 135, 136, 137, 155, 156, 161, 166})
+        names.push_back(kEffects[n - 1].name);
+    return names;
+}
+
 TEST_F(CompoundEffects, EffectsWithoutACurrentLayerTouchNothing)
 {
+    TestScript script("bg.vrn", 8, 6, 4);
     engine::currentLayer = nullptr;
-    for (const char* name : {"Levels", "Perspective", "Rotate", "Patternizer", "Charcoal", "Texturize Bump Material"}) {
+    for (const char* name : CompoundRows()) {
         SCOPED_TRACE(name);
-        Run(name, {{500, 500, 500, 500}, {1, 1, 1, 1}});
+        Run(name, {{500, 500, 500, 500, 500, 500}, {1, 1, 1, 1, 1, 1}, 1, "bg.vrn"});
     }
     EXPECT_EQ(Layer().px, image.px);
     engine::currentLayer = &engine::layers[1];
+}
+
+TEST_F(CompoundEffects, ExtremeControlsAndSmallLayersAreSafe)
+{
+    TestScript script("bg.vrn", 8, 6, 4);
+    for (int32_t v : {-2147483647, -1000, 2147483647}) {
+        for (const char* name : CompoundRows()) {
+            SCOPED_TRACE(testing::Message() << name << " " << v);
+            Run(name, {{v, v, v, v, v, v}, {v, v, v, v, v, v}, v, "bg.vrn"});
+        }
+        SetLayer(image);
+    }
+    // A current layer smaller than the canvas: whole-canvas pastes skip it, loads stay inside it.
+    ASSERT_NE(TAV_CreateLayer(2, 10, 7), 0);
+    TAV_SetLayer(2);
+    for (const char* name : CompoundRows()) {
+        SCOPED_TRACE(name);
+        Run(name, {{300, 600, 200, 700, 100, 900}, {1, 1, 1, 1, 1, 1}, 1, "bg.vrn"});
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "bindings/is3_blur.h"
@@ -11,6 +12,8 @@
 #include "bindings/is3_flip.h"
 #include "bindings/is3_image.h"
 #include "bindings/ise_effects.h"
+#include "bindings/vrn.h"
+#include "bindings/vrn_effects.h"
 #include "brush/texture.h"
 #include "engine/canvas.h"
 #include "engine/layers.h"
@@ -35,6 +38,10 @@ constexpr size_t kPixels = size_t{W} * H;
 struct Controls {
     std::vector<int32_t> s, f;
     int32_t style1 = 0, style2 = 0;
+    Controls(std::vector<int32_t> sliders = {}, std::vector<int32_t> flags = {}, int32_t st1 = 0, int32_t st2 = 0)
+        : s(std::move(sliders)), f(std::move(flags)), style1(st1), style2(st2)
+    {
+    }
 };
 
 int32_t Process(const char* name, const Controls& c)
@@ -132,6 +139,8 @@ TEST_F(EffectRows, ThirtyTwoBitRowsRunTheirCallInTheirFrame)
          [](uint8_t* s, uint8_t* d) { return IS40_GaussianBlurImage(s, W, H, 4, W4, d, W4, 0.6f, 15); }},
         {"Gaussian Blur", {{500}, {1}}, Frame::kPremultiplied,
          [](uint8_t* s, uint8_t* d) { return IS40_GaussianBlurImage(s, W, H, 4, W4, d, W4, float(50 * 0.01 * (64 * 0.05)), 15); }},
+        {"Gaussian Blur", {{0}, {1}}, Frame::kPremultiplied,
+         [](uint8_t* s, uint8_t* d) { return IS40_GaussianBlurImage(s, W, H, 4, W4, d, W4, 0.0f, 15); }},
         {"Motion Blur", {{750, 400, 120}}, Frame::kPremultiplied,
          [](uint8_t* s, uint8_t* d) { return ISE3MotionBlur(s, W, H, W4, d, W4, 4, 90.0f, float(A(400) * rows::k02f), 12, 0); }},
         {"Radial Blur", {{400, 90}}, Frame::kPremultiplied,
@@ -330,6 +339,13 @@ TEST_F(EffectRows, TwentyFourBitRowsChangeColourOnly)
              }
              return 1;
          }},
+        {"Unsharp Mask", {{100, 800, 500, 95}}, false,
+         [](auto& s, auto& d, auto&) {
+             return IS3UnsharpMaskImage(s.data(), W, H, 3, W3, d.data(), W3, 25, float(A(800) * 0.01), float(A(500) * rows::k004f + 0.2), 7);
+         }},
+        {"Halftone", {{10}}, true, [](auto& s, auto&, auto&) { return ISE3HalftoneImage(s.data(), W, H, 3, W3, 1, 0); }},
+        {"Bevel", {{400, 1000, 500, 300, 200, 100}}, true,
+         [](auto& s, auto&, auto&) { return ISE3ShadeBevelEdge(s.data(), W, H, W3, 40, 3, 0, 255, 127, 76, 51, 50); }},
         {"Bevel", {{400, 1000, 500, 300, 200, 100}, {1}}, true,
          [](auto& s, auto&, auto&) { return ISE3ShadeBevelEdge(s.data(), W, H, W3, 9, 3, 0, 255, 127, 76, 51, 50); }},
         {"Crackle", {{800}, {1}, 2}, false,
@@ -442,6 +458,123 @@ TEST_F(EffectRows, OffsetUncoversTheBackgroundColourOpaque)
     EXPECT_EQ(Layer()[2] >> 8, 30);
     EXPECT_EQ(Layer()[3] >> 8, 255);
     EXPECT_EQ(Layer()[32 * 4] >> 8, image.px[0]);
+}
+
+// ---- Script-library rows -------------------------------------------------------------------------------
+
+using Settings = std::vector<std::pair<int32_t, int32_t>>;
+
+// The numbered effect run directly on a BGRA copy of the picture.
+std::vector<uint8_t> RunVrn(std::vector<uint8_t> rgba, int32_t effect, const Settings& values, bool premultiplied)
+{
+    if (premultiplied)
+        brush::AdjustRGBA32PreFilter(rgba.data(), W, H);
+    IS3RGBAToBGRA(rgba.data(), W, H, W4);
+    EXPECT_NE(VRN_Initialize(), 0);
+    EXPECT_NE(VRN_AddEffect(effect, 1), 0);
+    for (const auto& v : values)
+        EXPECT_NE(VRN_SetEffectValue(0, v.first, v.second), 0) << v.first;
+    EXPECT_NE(VRN_ExecuteScriptOnImage(rgba.data(), W, H), 0);
+    VRN_Finish();
+    IS3RGBAToBGRA(rgba.data(), W, H, W4);
+    if (premultiplied)
+        brush::AdjustRGBA32PostFilter(rgba.data(), W, H);
+    return rgba;
+}
+
+TEST_F(EffectRows, ScriptRowsSetTheirValuesAndSwapAroundTheRun)
+{
+    struct Case {
+        const char* name;
+        Controls controls;
+        int32_t effect;
+        Settings values;
+        bool premultiplied;
+    };
+    // W x H = 3072: N1 = 1, N2 = 3.
+    const Case cases[] = {
+        {"Colorize", {{300, 700, 500}}, kVrnColorize, {{3, 76}, {4, 179}, {5, 127}}, false},
+        {"Edge", {{500, 300, 100}}, kVrnEdge, {{3, 127}, {4, 30}, {5, 10}}, false},
+        {"Bump", {{500, 300, 100}}, kVrnBump, {{3, 128}, {4, 16}, {5, -20}}, false},
+        {"Emboss2", {{500, 250, 500, 700}}, kVrnEmboss, {{3, 128}, {4, 90}, {5, 90}, {7, 70}}, false},
+        {"Maximum", {{100}}, kVrnMaximum, {{3, 3}}, false},
+        {"Minimum", {{100}}, kVrnMinimum, {{3, 3}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restore();
+        const std::vector<uint8_t> want = RunVrn(image.px, c.effect, c.values, c.premultiplied);
+        const int32_t opened = vrnInitializeCount, closed = vrnFinishCount;
+        Process(c.name, c.controls);
+        EXPECT_EQ(vrnInitializeCount - opened, 1);
+        EXPECT_EQ(vrnFinishCount - closed, 1);
+        EXPECT_TRUE(LayerIs(want));
+    }
+}
+
+TEST_F(EffectRows, GeneratorsDrawWithTheirValuesInTheGeneratorColour)
+{
+    struct Case {
+        const char* name;
+        Controls controls;
+        int32_t effect;
+        Settings values;
+    };
+    const int32_t white = 255;
+    const Case cases[] = {
+        {"Lines", {{200, 30, 1000, 250, 40, 0}, {1, 1}, 1, 0}, kVrnLines,
+         {{14, 12}, {3, 1234}, {4, 20}, {5, 30}, {18, 100}, {6, 90}, {7, 1}, {17, 0}, {15, 1}, {16, 1}, {8, 10}, {9, 20}, {10, 30}}},
+        {"Points", {{100, 100, 1000}, {}, 0, 3}, kVrnPoints,
+         {{12, 2}, {3, 1234}, {4, 30}, {5, 2}, {14, 100}, {13, 0}, {6, white}, {7, white}, {8, white}}},
+        {"Circles", {{100, 10, 800, 40, 0}, {0, 1}, 1, 1}, kVrnCircles,
+         {{14, 0}, {3, 1234}, {4, 10}, {5, 10}, {18, 80}, {7, 1}, {17, 0}, {15, 0}, {16, 1}, {8, 10}, {9, 20}, {10, 30}}},
+        {"Rectangles", {{100, 10, 20, 900, 40, 50}, {}, 1}, kVrnRectangles,
+         {{14, 12}, {3, 1234}, {4, 10}, {5, 10}, {6, 20}, {18, 90}, {7, 1}, {17, 5}, {15, 0}, {16, 0}, {8, 10}, {9, 20}, {10, 30}}},
+        {"Splines", {{50, 500, 20, 1000, 40, 0}, {1}, 0, 5}, kVrnSplines,
+         {{15, 4}, {3, 1234}, {4, 5}, {5, 32}, {7, 20}, {18, 100}, {8, 1}, {17, 0}, {16, 1}, {9, white}, {10, white}, {11, white}}},
+        {"Worms", {{50, 20, 300, 40, 1000}, {}, 1}, kVrnWorms,
+         {{14, 12}, {3, 1234}, {4, 5}, {5, 20}, {6, 300}, {7, 1}, {16, 100}, {15, 0}, {8, 10}, {9, 20}, {10, 30}}},
+        {"Fibers", {{10, 3, 40, 1000, 40, 200}, {}, 1}, kVrnFibers,
+         {{16, 12}, {3, 1234}, {4, 5}, {5, 3}, {6, 1}, {12, 100}, {7, 1}, {11, 20}, {8, 10}, {9, 20}, {10, 30}}},
+        {"Trees", {{30, 300, 20, 40, 40, 1000}, {}, 1}, kVrnTrees,
+         {{15, 12}, {3, 1234}, {4, 3}, {19, 30}, {5, 20}, {6, 0}, {8, 1}, {17, 100}, {16, 0}, {9, 10}, {10, 20}, {11, 30}}},
+        {"Generate Noise", {{30, 40, 600}, {1, 0}, 1}, kVrnNoise,
+         {{13, 12}, {3, 1234}, {4, 4}, {5, 5}, {6, 60}, {14, 1}, {7, 10}, {8, 20}, {9, 30}}},
+        {"Generate Noise", {{250, 500, 600}, {0, 1}, 0}, kVrnNoise,
+         {{13, 12}, {3, 1234}, {4, 17}, {5, 25}, {6, 60}, {14, 0}, {7, white}, {8, white}, {9, white}}},
+        {"Blobs", {{30, 50}, {}, 1}, kVrnBlobs, {{13, 12}, {3, 1234}, {4, 3}, {5, 50}, {14, 0}, {7, 10}, {8, 20}, {9, 30}}},
+        {"Plasma", {{500}, {1}, 1}, kVrnPlasma, {{11, 12}, {3, 1234}, {4, 250}, {12, 1}, {5, 10}, {6, 20}, {7, 30}}},
+        {"Sine Plasma", {{300, 600, 100, 200}, {}, 1}, kVrnSinePlasma,
+         {{13, 12}, {3, 10}, {4, 20}, {5, 25}, {6, 50}, {7, 10}, {8, 20}, {9, 30}}},
+        {"Fractal Plasma", {{}, {1}, 1}, kVrnFractalPlasma, {{10, 12}, {3, 1234}, {11, 1}, {4, 10}, {5, 20}, {6, 30}}},
+        {"Generate Perlin Noise", {{40, 300}, {1}, 1}, kVrnPerlin,
+         {{12, 12}, {3, 1234}, {4, 5}, {5, 31}, {13, 1}, {6, 10}, {7, 20}, {8, 30}}},
+        {"Pattern", {{80, 60, 700, 40, 100}, {1}, 2}, kVrnPattern,
+         {{10, 12}, {3, 8}, {4, 6}, {12, 70}, {5, 1}, {11, 10}, {6, 2}, {13, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restore();
+        const std::vector<uint8_t> want = RunVrn(image.px, c.effect, c.values, false);
+        EXPECT_NE(want, image.px) << "the generator drew nothing";
+        Process(c.name, c.controls);
+        EXPECT_TRUE(LayerIs(want));
+    }
+}
+
+TEST_F(EffectRows, GeneratorsWithoutAStyleDrawWhite)
+{
+    image = test::Image(W, H); // transparent black
+    Restore();
+    Process("Blobs", {{60, 80}, {}, 0});
+    size_t drawn = 0;
+    for (size_t p = 0; p < kPixels; ++p)
+        if (Layer()[p * 4 + 3] != 0) {
+            ++drawn;
+            ASSERT_EQ(Layer()[p * 4 + 0], Layer()[p * 4 + 1]);
+            ASSERT_EQ(Layer()[p * 4 + 1], Layer()[p * 4 + 2]);
+        }
+    EXPECT_GT(drawn, 0u);
 }
 
 } // namespace
