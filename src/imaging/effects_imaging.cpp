@@ -130,7 +130,7 @@ void BlurMoreEffect(const EffectArgs& a)
 // sigma = A1 x 0.01 x (max side x 0.05) with f1, else A1 x 0.4 + 0.6, kept as a float.
 void GaussianBlurEffect(const EffectArgs& a)
 {
-    const float sigma = a.flag[0] != 0 ? static_cast<float>(a.amount[0] * 0.01 * (MaxSide() * 0.05))
+    const float sigma = Low(a.flag[0]) != 0 ? static_cast<float>(a.amount[0] * 0.01 * (MaxSide() * 0.05))
                                        : static_cast<float>(a.amount[0] * 0.4 + 0.6);
     Premultiplied([&](uint8_t* s, uint8_t* d) { return IS40_GaussianBlurImage(s, W(), H(), 4, W() * 4, d, W() * 4, sigma, 15); });
 }

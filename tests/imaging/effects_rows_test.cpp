@@ -139,6 +139,8 @@ TEST_F(EffectRows, ThirtyTwoBitRowsRunTheirCallInTheirFrame)
          [](uint8_t* s, uint8_t* d) { return IS40_GaussianBlurImage(s, W, H, 4, W4, d, W4, 0.6f, 15); }},
         {"Gaussian Blur", {{500}, {1}}, Frame::kPremultiplied,
          [](uint8_t* s, uint8_t* d) { return IS40_GaussianBlurImage(s, W, H, 4, W4, d, W4, float(50 * 0.01 * (64 * 0.05)), 15); }},
+        {"Gaussian Blur", {{500}, {0x100}}, Frame::kPremultiplied, // the flag's low byte is 0
+         [](uint8_t* s, uint8_t* d) { return IS40_GaussianBlurImage(s, W, H, 4, W4, d, W4, float(A(500) * 0.4 + 0.6), 15); }},
         {"Gaussian Blur", {{0}, {1}}, Frame::kPremultiplied,
          [](uint8_t* s, uint8_t* d) { return IS40_GaussianBlurImage(s, W, H, 4, W4, d, W4, 0.0f, 15); }},
         {"Motion Blur", {{750, 400, 120}}, Frame::kPremultiplied,
@@ -571,6 +573,34 @@ TEST_F(EffectRows, GeneratorsWithoutAStyleDrawWhite)
             ASSERT_EQ(Layer()[p * 4 + 1], Layer()[p * 4 + 2]);
         }
     EXPECT_GT(drawn, 0u);
+}
+
+TEST_F(EffectRows, RowsWithoutALayerOrOnATinyCanvasTouchNothingTheyDoNotOwn)
+{
+    const char* names[] = {"Blur", "Gamma", "Mosaic", "Median", "Sharpen", "Emboss", "Grayscale", "Unsharp Mask", "Spin",
+                           "Frosted Glass", "Colorize", "Minimum", "Lines", "Plasma", "Pattern", "Edge2", "Fingerprint"};
+    engine::currentLayer = nullptr; // no current layer: the rows run on the buffers and load nothing
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(Process(name, {{500, 500, 500, 500, 500, 500}, {1, 1}, 1, 1}), 1);
+    }
+    EXPECT_TRUE(std::equal(layerPixels.begin(), layerPixels.end(), Layer()));
+    // A 1 x 1 canvas.
+    FreeWorkingBuffers();
+    TAV_DeleteImage();
+    TAV_CreateImage(nullptr, 1, 1, 32, 0);
+    ASSERT_NE(TAV_CreateLayer(1, 1, 1), 0);
+    TAV_SetLayer(1);
+    const uint16_t pixel[4] = {0x1200, 0x3400, 0x5600, 0xFF00};
+    TAV_SetLayerData(pixel, 1);
+    TAV_IPLAllocSrcBuffer32();
+    TAV_IPLAllocDstBuffer32();
+    for (int32_t i = 0; i < kEffectCount; ++i) {
+        SCOPED_TRACE(kEffects[i].name);
+        if (std::strcmp(kEffects[i].name, "Lua Filter") == 0)
+            continue;
+        EXPECT_EQ(Process(kEffects[i].name, {{500, 500, 500, 500, 500, 500}, {1, 1}, 1, 1}), 1);
+    }
 }
 
 } // namespace
