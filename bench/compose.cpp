@@ -196,6 +196,9 @@ void BM_Enlarge8(benchmark::State& state)
     // A 256 x 256 canvas rectangle fills the 2048 x 2048 view.
     const compose::RenderExtent e = compose::RenderSize(512, 512, 256, 256);
     std::vector<uint8_t> out(static_cast<size_t>(e.columns) * static_cast<size_t>(e.rows) * 3);
+    const uint64_t before = compose::compositedPixels;
+    TAV_Render(out.data(), 3 * e.columns, 512, 512, 256, 256);
+    secondsPerRun["enlarge8 composited"] = static_cast<double>(compose::compositedPixels - before);
     Timed(state, "enlarge8", [&] { TAV_Render(out.data(), 3 * e.columns, 512, 512, 256, 256); });
     secondsPerRun["enlarge8 pixels"] = static_cast<double>(e.columns) * e.rows;
 }
@@ -225,6 +228,8 @@ void Summary()
     for (const ModeCase& mc : kModes) {
         const double ours = get((std::string("half ") + mc.name).c_str()) / (px * kHalfLayers) * 1e9;
         const double peer = get((std::string("pixman ") + mc.name).c_str()) / (px * kHalfLayers) * 1e9;
+        if (ours <= 0)
+            continue;
         if (peer > 0)
             std::printf("   %-12s ours %6.2f  pixman %6.2f  ratio %.2f\n", mc.name, ours, peer, ours / peer);
         else
@@ -233,9 +238,12 @@ void Summary()
     const double one = get("one half Normal") / px * 1e9;
     const double red = get("reduce4") / get("reduce4 pixels") * 1e9;
     const double enl = get("enlarge8") / get("enlarge8 pixels") * 1e9;
+    if (one <= 0 || get("reduce4") <= 0 || get("enlarge8") <= 0)
+        return;
     std::printf("3. half-transparent Normal: 1:1 %.2f ns/output pixel; 4x reduction %.2f ns/output pixel;\n"
-                "   8x enlargement %.3f ns/output pixel = %.2f ns per composited canvas pixel (%.0f canvas pixels)\n",
-                one, red, enl, enl * 64, get("enlarge8 pixels") / 64);
+                "   8x enlargement %.3f ns/output pixel = %.2f ns per composited canvas pixel\n"
+                "   (%.0f output pixels, %.0f pixels composited per render: each canvas pixel once)\n",
+                one, red, enl, enl * 64, get("enlarge8 pixels"), get("enlarge8 composited"));
 }
 
 } // namespace

@@ -35,6 +35,21 @@ const std::vector<uint8_t>& Picture()
     return image;
 }
 
+// Independent random bytes: almost every pixel a new colour (the worst case of the colour caches).
+const std::vector<uint8_t>& Noise()
+{
+    static const std::vector<uint8_t> image = [] {
+        std::vector<uint8_t> px(kBytes);
+        std::mt19937 rng(7);
+        for (size_t i = 0; i < kBytes; i += 4) {
+            const uint32_t v = rng();
+            std::memcpy(&px[i], &v, 4);
+        }
+        return px;
+    }();
+    return image;
+}
+
 struct Args {
     const char* name;
     int32_t a[6];
@@ -42,9 +57,9 @@ struct Args {
     int32_t f[6];
 };
 
-void RunFilter(benchmark::State& state, Args args)
+void RunFilter(benchmark::State& state, Args args, const std::vector<uint8_t>& picture = Picture())
 {
-    std::vector<uint8_t> src = Picture(), dst(kBytes);
+    std::vector<uint8_t> src = picture, dst(kBytes);
     for (auto _ : state) {
         tav::imaging::ApplyNamedFilterTo(src.data(), dst.data(), kSide, kSide, args.name, 0, args.a[0], args.a[1],
                                          args.a[2], args.a[3], args.a[4], args.a[5], args.i1, 0, args.f[0], args.f[1],
@@ -66,18 +81,34 @@ void BM_FilterDirect(benchmark::State& state, Args args)
     tav::imaging::filterFastPaths = true;
 }
 
-void BM_HSLAdjust(benchmark::State& state)
+void BM_FilterOnNoise(benchmark::State& state, Args args) { RunFilter(state, args, Noise()); }
+
+void HSLAdjustOn(benchmark::State& state, const std::vector<uint8_t>& picture)
 {
-    std::vector<uint8_t> px = Picture();
+    std::vector<uint8_t> px = picture;
     for (auto _ : state) {
         state.PauseTiming();
-        std::memcpy(px.data(), Picture().data(), kBytes);
+        std::memcpy(px.data(), picture.data(), kBytes);
         state.ResumeTiming();
         tav::imaging::ProcessBufferHSLAdjust(px.data(), kSide, kSide, 40, 20, -10);
         benchmark::ClobberMemory();
     }
     state.counters["ns_per_pixel"] = benchmark::Counter(double(state.iterations()) * kSide * kSide,
                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+void BM_HSLAdjust(benchmark::State& state) { HSLAdjustOn(state, Picture()); }
+void BM_HSLAdjustOnNoise(benchmark::State& state) { HSLAdjustOn(state, Noise()); }
+void BM_HSLAdjustDirect(benchmark::State& state)
+{
+    tav::imaging::filterFastPaths = false;
+    HSLAdjustOn(state, Picture());
+    tav::imaging::filterFastPaths = true;
+}
+void BM_HSLAdjustDirectOnNoise(benchmark::State& state)
+{
+    tav::imaging::filterFastPaths = false;
+    HSLAdjustOn(state, Noise());
+    tav::imaging::filterFastPaths = true;
 }
 
 // Eight full-image copies: the memory traffic floor of eight in-place passes.
@@ -107,7 +138,11 @@ BENCHMARK_CAPTURE(BM_Filter, Vignette, Args{"Vignette", {0, 0, 0, 100, 200, 800}
 BENCHMARK_CAPTURE(BM_FilterDirect, ValueBlur, Args{"Value Blur", {400, 600}, 0, {}})->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FilterDirect, AdjustLab, Args{"Adjust Lab", {550, 450, 520}, 0, {}})->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FilterDirect, HyperContrast, Args{"Hyper Contrast", {400}, 0, {}})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FilterOnNoise, AdjustLab, Args{"Adjust Lab", {550, 450, 520}, 0, {}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HSLAdjust)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HSLAdjustOnNoise)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HSLAdjustDirect)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HSLAdjustDirectOnNoise)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Filter, AntiAlias, Args{"Anti Alias", {500, 500, 900, 900}, 0, {}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EightMemcpy)->Unit(benchmark::kMillisecond);
 

@@ -7,6 +7,8 @@ pkg_check_modules(TIFF REQUIRED IMPORTED_TARGET libtiff-4)
 pkg_check_modules(WEBP REQUIRED IMPORTED_TARGET libwebp)
 pkg_check_modules(LUA REQUIRED IMPORTED_TARGET lua5.1)
 pkg_check_modules(WMF REQUIRED IMPORTED_TARGET libwmf)
+pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
+pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 find_library(GIF_LIBRARY gif REQUIRED)
 find_library(STB_LIBRARY stb REQUIRED)
 find_path(STB_INCLUDE_DIR stb_image.h PATH_SUFFIXES stb REQUIRED)
@@ -15,7 +17,7 @@ find_package(Threads REQUIRED)
 add_library(tav_deps INTERFACE)
 target_link_libraries(tav_deps INTERFACE
   PkgConfig::DEFLATE PkgConfig::PNG PkgConfig::JPEG PkgConfig::TIFF PkgConfig::WEBP
-  PkgConfig::LUA PkgConfig::WMF ${GIF_LIBRARY} ${STB_LIBRARY} ${CMAKE_DL_LIBS} Threads::Threads)
+  PkgConfig::LUA PkgConfig::WMF PkgConfig::FREETYPE PkgConfig::FONTCONFIG ${GIF_LIBRARY} ${STB_LIBRARY} ${CMAKE_DL_LIBS} Threads::Threads)
 target_include_directories(tav_deps INTERFACE ${STB_INCLUDE_DIR})
 
 # Peers used only by the benchmarks.

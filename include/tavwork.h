@@ -323,6 +323,18 @@ TAV_API int32_t TAV_MakeWebPic(const char* sourcePath, const char* destinationPa
 TAV_API int32_t TAV_SavePageToFileRGB24(const char* path, const char* extension, int32_t dpi);
 TAV_API int32_t TAV_SavePageToFileRGB32(const char* path, const char* extension, int32_t dpi);
 
+/* Drawing operations */
+TAV_API int32_t TAV_ChooseFont(void);
+TAV_API void TAV_IPLText(int32_t red, int32_t green, int32_t blue, int32_t x, int32_t y, int32_t unused1, int32_t unused2, int32_t unused3, int32_t unused4, const char* text, int32_t premultiplied);
+TAV_API void TAV_IPLRectangle(int32_t red, int32_t green, int32_t blue, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t opacityPercent);
+TAV_API void TAV_IPLEllipse(int32_t red, int32_t green, int32_t blue, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t opacityPercent);
+TAV_API void TAV_IPLGradient(int32_t r1, int32_t g1, int32_t b1, int32_t r2, int32_t g2, int32_t b2, int32_t r3, int32_t g3, int32_t b3, int32_t r4, int32_t g4, int32_t b4, int32_t colourCount, int32_t x0, int32_t y0, int32_t x1, int32_t y1, const char* kindName);
+TAV_API void TAV_IPLPan(int32_t dx, int32_t dy, int32_t edgeMode, int32_t red, int32_t green, int32_t blue, int32_t alpha, int32_t useSelection);
+TAV_API void TAV_WarpPointToPoint(int32_t fromX, int32_t fromY, int32_t toX, int32_t toY);
+TAV_API void TAV_IPLDisplacementBummp(const char* scriptName, double amount, int32_t backgroundColor);
+TAV_API void TAV_BlurMoreBufferRGB24(void* buffer, int32_t width, int32_t height, int32_t radiusValue, int32_t amountPercent);
+TAV_API int32_t TAV_IPLPhotoPop(int32_t strength, double saturationAmount, int32_t extraContrast);
+
 /* Filter scripts */
 TAV_API void TAV_LuaFilterRun(const char* path, int32_t slider1, int32_t slider2, int32_t slider3, int32_t slider4, int32_t slider5, int32_t slider6, int32_t style1, int32_t style2, int32_t flag1, int32_t flag2, int32_t flag3, int32_t flag4, int32_t flag5, int32_t flag6);
 

@@ -43,7 +43,8 @@ case "$job" in
     configure_build build/release Release
     run_tests build/release
     configure_build build/asan Debug -DTAV_SANITIZE=ON
-    ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_tests build/asan ;;
+    ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 run_tests build/asan
+    scripts/fuzz.sh 30 ;;
   *)
     echo "usage: scripts/bootstrap.sh [demo|test|build]" >&2; exit 2 ;;
 esac

@@ -297,13 +297,17 @@ int Convert(int argc, char** argv)
     const std::string e = Extension(files[1]);
     if (!RgbaFormat(e) && !RgbFormat(e))
         return Bad("cannot write '" + e + "' files; OUT may end in " + kWritable, kConvertHelp);
+    Progress progress{"converting"};
     if (!ReadInput(files[0], size[0], size[1]))
         return kFailed;
+    progress.Update(1, 2);
     if (dpi < 0)
         dpi = TAV_GetDPIFromFile(files[0].c_str());
     const int32_t w = TAV_GetNewRGBAWidth(), h = TAV_GetNewRGBAHeight();
     const bool ok = WritePicture(ImportedPixels(), w, h, files[1], dpi);
     TAV_DeleteNewRGBA();
+    progress.Update(2, 2);
+    progress.Finish();
     if (!ok)
         return Fail("could not write '%s'", files[1].c_str());
     std::printf("%s -> %s: %d x %d, %d dpi\n", files[0].c_str(), files[1].c_str(), w, h, dpi);

@@ -90,11 +90,12 @@ bool ParseHeader(const uint8_t* p, size_t n, BmpHeader& h) noexcept
     return true;
 }
 
-// Bit-field channel: (value & mask) shifted down and scaled to 8 bits.
+// Bit-field channel: (value & mask) shifted down, then widened to 8 bits by repeating its bits
+// (5-bit 3 = 00011 -> 00011000 | 000 = 24, 5-bit 31 -> 255; 10-bit values keep their top 8 bits).
 struct Field {
     uint32_t mask = 0;
     int shift = 0;
-    uint32_t max = 0;
+    int bits = 0;
 };
 Field MakeField(uint32_t mask) noexcept
 {
@@ -104,17 +105,20 @@ Field MakeField(uint32_t mask) noexcept
         return f;
     while (!((mask >> f.shift) & 1))
         ++f.shift;
-    f.max = mask >> f.shift;
+    for (uint32_t m = mask >> f.shift; m; m >>= 1)
+        ++f.bits;
     return f;
 }
 inline uint8_t FieldValue(const Field& f, uint32_t v) noexcept
 {
     if (!f.mask)
         return 0;
-    const uint64_t raw = (v & f.mask) >> f.shift;
-    return static_cast<uint8_t>(raw * 255 / f.max);
+    const uint32_t raw = (v & f.mask) >> f.shift;
+    uint32_t out = 0;
+    for (int shift = 8 - f.bits; shift > -f.bits; shift -= f.bits)
+        out |= shift >= 0 ? raw << shift : raw >> -shift;
+    return static_cast<uint8_t>(out);
 }
-
 // RLE8 / RLE4 to one palette index per pixel (rows in file order). Pixels that a delta or an
 // early end skips keep index 0.
 bool DecodeRle(const uint8_t* s, size_t n, uint8_t* out, int64_t w, int64_t h, bool four) noexcept
@@ -174,7 +178,7 @@ bool BMPDims(const uint8_t* data, size_t size, IS3Dims* dims) noexcept
     return true;
 }
 
-uint8_t* DecodeBMP(const uint8_t* p, size_t n, int32_t* width, int32_t* height) noexcept
+uint8_t* DecodeBMPInto(const uint8_t* p, size_t n, const DecodeTarget* target, int32_t* width, int32_t* height) noexcept
 {
     BmpHeader h;
     if (!ParseHeader(p, n, h) || !SaneSize(h.width, h.height))
@@ -210,7 +214,7 @@ uint8_t* DecodeBMP(const uint8_t* p, size_t n, int32_t* width, int32_t* height) 
     // Uncompressed pixels must all be present; decoding nothing into a huge buffer is refused.
     if (!rle && rowBytes * static_cast<uint64_t>(hh) > srcSize)
         return nullptr;
-    uint8_t* out = AllocPixels(w, hh, 4);
+    uint8_t* out = TargetPixels(target, w, hh);
     if (!out)
         return nullptr;
     auto rowOut = [&](int64_t fileRow) {
@@ -221,7 +225,7 @@ uint8_t* DecodeBMP(const uint8_t* p, size_t n, int32_t* width, int32_t* height) 
         uint8_t* indices = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(w * hh), 1));
         if (!indices || !DecodeRle(src, srcSize, indices, w, hh, bits == 4)) {
             std::free(indices);
-            platform::GlobalFree(out);
+            ReleasePixels(target, out);
             return nullptr;
         }
         for (int64_t r = 0; r < hh; ++r) {
@@ -342,6 +346,11 @@ bool BMPLineFinish(IS40LineWriter* w) noexcept
     std::free(w->state);
     w->state = nullptr;
     return !w->dest->failed;
+}
+
+uint8_t* DecodeBMP(const uint8_t* data, size_t size, int32_t* width, int32_t* height) noexcept
+{
+    return DecodeBMPInto(data, size, nullptr, width, height);
 }
 
 } // namespace tav::bindings

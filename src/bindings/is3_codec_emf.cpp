@@ -146,14 +146,15 @@ void DrawDib(Target& t, const uint8_t* rec, size_t size, uint32_t offInfo, uint3
         std::swap(y0, y1);
     const int64_t dw = x1 - x0, dh = y1 - y0;
     for (int64_t y = y0 < 0 ? 0 : y0; dw > 0 && dh > 0 && y < y1 && y < t.height; ++y) {
-        int64_t sy = (y - y0) * cySrc / dh;
+        // A destination far outside the target makes (y - y0) huge: the product is taken in 128 bits.
+        int64_t sy = static_cast<int64_t>(static_cast<__int128>(y - y0) * cySrc / dh);
         if (flipY)
             sy = cySrc - 1 - sy;
         sy += srcTop;
         if (sy < 0 || sy >= h)
             continue;
         for (int64_t x = x0 < 0 ? 0 : x0; x < x1 && x < t.width; ++x) {
-            int64_t sx = (x - x0) * cxSrc / dw;
+            int64_t sx = static_cast<int64_t>(static_cast<__int128>(x - x0) * cxSrc / dw);
             if (flipX)
                 sx = cxSrc - 1 - sx;
             sx += xSrc;

@@ -59,7 +59,29 @@ inline void PutBe32(uint8_t* p, uint32_t v) noexcept
     p[0] = uint8_t(v >> 24), p[1] = uint8_t(v >> 16), p[2] = uint8_t(v >> 8), p[3] = uint8_t(v);
 }
 
+// Where a decoder puts its picture: with pixels set, the caller's RGBA32 buffer of exactly
+// width x height (a picture of another size is refused before anything is written); with pixels
+// null, a new GlobalAlloc block.
+struct DecodeTarget {
+    uint8_t* pixels = nullptr;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+// The buffer for a width x height picture: the target's, or a new block when target is null.
+uint8_t* TargetPixels(const DecodeTarget* target, int64_t width, int64_t height) noexcept;
+// Releases what TargetPixels gave unless it is the caller's buffer.
+void ReleasePixels(const DecodeTarget* target, uint8_t* pixels) noexcept;
+
 // Decoders: the whole picture as RGBA32 (GlobalAlloc block) or null. Each treats its bytes as hostile.
+// The Into forms decode into a target (see above) and return its buffer.
+uint8_t* DecodeBMPInto(const uint8_t* data, size_t size, const DecodeTarget* target, int32_t* width,
+                       int32_t* height) noexcept;
+uint8_t* DecodePNGInto(const uint8_t* data, size_t size, const DecodeTarget* target, int32_t* width,
+                       int32_t* height) noexcept;
+uint8_t* DecodeJPGInto(const uint8_t* data, size_t size, const DecodeTarget* target, int32_t* width,
+                       int32_t* height) noexcept;
+uint8_t* DecodeTIFFInto(const uint8_t* data, size_t size, const DecodeTarget* target, int32_t* width,
+                        int32_t* height) noexcept;
 uint8_t* DecodeBMP(const uint8_t* data, size_t size, int32_t* width, int32_t* height) noexcept;
 uint8_t* DecodePCX(const uint8_t* data, size_t size, int32_t* width, int32_t* height) noexcept;
 uint8_t* DecodePNG(const uint8_t* data, size_t size, int32_t* width, int32_t* height) noexcept;

@@ -151,7 +151,7 @@ bool JPGDims(const uint8_t* data, size_t size, IS3Dims* dims) noexcept
     return ok;
 }
 
-uint8_t* DecodeJPG(const uint8_t* data, size_t size, int32_t* width, int32_t* height) noexcept
+uint8_t* DecodeJPGInto(const uint8_t* data, size_t size, const DecodeTarget* target, int32_t* width, int32_t* height) noexcept
 {
     jpeg_decompress_struct cinfo;
     JpegError error;
@@ -173,7 +173,7 @@ uint8_t* DecodeJPG(const uint8_t* data, size_t size, int32_t* width, int32_t* he
         cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
         jpeg_start_decompress(&cinfo);
         const JDIMENSION w = cinfo.output_width, h = cinfo.output_height;
-        pixels = AllocPixels(w, h, 4);
+        pixels = TargetPixels(target, w, h);
         if (!pixels || cinfo.output_components != 4)
             JpegErrorExit(reinterpret_cast<j_common_ptr>(&cinfo));
         while (cinfo.output_scanline < h) {
@@ -204,7 +204,7 @@ uint8_t* DecodeJPG(const uint8_t* data, size_t size, int32_t* width, int32_t* he
     }
     jpeg_destroy_decompress(&cinfo);
     if (!ok) {
-        platform::GlobalFree(pixels);
+        ReleasePixels(target, pixels);
         return nullptr;
     }
     return pixels;
@@ -314,6 +314,11 @@ bool JPGLineFinish(IS40LineWriter* w) noexcept
     std::free(s);
     w->state = nullptr;
     return ok;
+}
+
+uint8_t* DecodeJPG(const uint8_t* data, size_t size, int32_t* width, int32_t* height) noexcept
+{
+    return DecodeJPGInto(data, size, nullptr, width, height);
 }
 
 } // namespace tav::bindings

@@ -80,7 +80,7 @@ bool PNGDims(const uint8_t* data, size_t size, IS3Dims* dims) noexcept
     return ok;
 }
 
-uint8_t* DecodePNG(const uint8_t* data, size_t size, int32_t* width, int32_t* height) noexcept
+uint8_t* DecodePNGInto(const uint8_t* data, size_t size, const DecodeTarget* target, int32_t* width, int32_t* height) noexcept
 {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
     if (!png)
@@ -106,7 +106,7 @@ uint8_t* DecodePNG(const uint8_t* data, size_t size, int32_t* width, int32_t* he
         png_read_update_info(png, info);
         if (png_get_rowbytes(png, info) != static_cast<size_t>(w) * 4)
             png_error(png, "layout");
-        pixels = AllocPixels(w, h, 4);
+        pixels = TargetPixels(target, w, h);
         rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * h));
         if (!pixels || !rows)
             png_error(png, "memory");
@@ -121,7 +121,7 @@ uint8_t* DecodePNG(const uint8_t* data, size_t size, int32_t* width, int32_t* he
     png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
     std::free(rows);
     if (!ok) {
-        platform::GlobalFree(pixels);
+        ReleasePixels(target, pixels);
         return nullptr;
     }
     return pixels;
@@ -219,6 +219,11 @@ bool PNGLineFinish(IS40LineWriter* w) noexcept
     std::free(s);
     w->state = nullptr;
     return ok;
+}
+
+uint8_t* DecodePNG(const uint8_t* data, size_t size, int32_t* width, int32_t* height) noexcept
+{
+    return DecodePNGInto(data, size, nullptr, width, height);
 }
 
 } // namespace tav::bindings

@@ -21,7 +21,7 @@ bool PSDDims(const uint8_t* p, size_t n, IS3Dims* dims) noexcept
         return false;
     dims->width = static_cast<int32_t>(width);
     dims->height = static_cast<int32_t>(height);
-    dims->bitsPerPixel = Be16(p + 12) * Be16(p + 22);
+    dims->bitsPerPixel = static_cast<int32_t>((static_cast<uint32_t>(Be16(p + 12)) * Be16(p + 22)) & 0x7FFFFFFF);
     dims->xResolution = dims->yResolution = 0;
     dims->unit = 0;
     size_t i = 26;

@@ -153,14 +153,14 @@ bool TIFFDims(const uint8_t* data, size_t size, int32_t page, IS3Dims* dims) noe
         return false;
     dims->width = static_cast<int32_t>(w);
     dims->height = static_cast<int32_t>(h);
-    dims->bitsPerPixel = bits * samples;
+    dims->bitsPerPixel = static_cast<int32_t>((static_cast<uint32_t>(bits) * samples) & 0x7FFFFFFF);
     dims->xResolution = xr;
     dims->yResolution = yr;
     dims->unit = unit;
     return true;
 }
 
-uint8_t* DecodeTIFF(const uint8_t* data, size_t size, int32_t* width, int32_t* height) noexcept
+uint8_t* DecodeTIFFInto(const uint8_t* data, size_t size, const DecodeTarget* target, int32_t* width, int32_t* height) noexcept
 {
     TiffMemory m{data, size, 0};
     TIFF* tif = OpenMemory(&m);
@@ -180,33 +180,65 @@ uint8_t* DecodeTIFF(const uint8_t* data, size_t size, int32_t* width, int32_t* h
         TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
         if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric))
             photometric = samples >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
-        pixels = AllocPixels(w, h, 4);
+        pixels = TargetPixels(target, w, h);
         ok = pixels != nullptr;
     }
-    const bool unassociated = extraCount > 0 && extra && extra[0] == EXTRASAMPLE_UNASSALPHA;
-    const bool direct = ok && bits == 8 && planar == PLANARCONFIG_CONTIG && !TIFFIsTiled(tif) &&
+    const bool alpha = extraCount > 0 && extra &&
+                       (extra[0] == EXTRASAMPLE_UNASSALPHA || extra[0] == EXTRASAMPLE_ASSOCALPHA);
+    const bool unassociated = alpha && extra[0] == EXTRASAMPLE_UNASSALPHA;
+    const bool separate = planar == PLANARCONFIG_SEPARATE;
+    const bool direct = ok && (bits == 8 || bits == 16) && (separate || planar == PLANARCONFIG_CONTIG) &&
+                        !TIFFIsTiled(tif) &&
                         ((photometric == PHOTOMETRIC_RGB && (samples == 3 || samples == 4)) ||
                          (photometric == PHOTOMETRIC_MINISBLACK && (samples == 1 || samples == 2))) &&
                         (samples == 1 || samples == 3 || unassociated);
     if (direct) {
-        // Contiguous 8-bit samples read row by row: alpha stays exactly as stored.
+        // 8- or 16-bit samples read row by row (plane by plane when the planes are separate):
+        // alpha stays exactly as stored. 16-bit samples (host order from libtiff) become
+        // (v x 255 + 32767) / 65535.
         const tmsize_t lineBytes = TIFFScanlineSize(tif);
-        ok = lineBytes >= static_cast<tmsize_t>(w) * samples;
+        const int32_t perRow = separate ? 1 : samples; // samples in one scanline
+        ok = lineBytes >= static_cast<tmsize_t>(w) * perRow * (bits / 8);
         line = ok ? static_cast<uint8_t*>(std::malloc(static_cast<size_t>(lineBytes))) : nullptr;
         ok = line != nullptr;
-        for (uint32_t y = 0; ok && y < h; ++y) {
-            ok = TIFFReadScanline(tif, line, y, 0) >= 0;
-            uint8_t* d = pixels + static_cast<size_t>(y) * w * 4;
-            const uint8_t* s = line;
-            for (uint32_t x = 0; ok && x < w; ++x, d += 4, s += samples) {
-                if (samples >= 3)
-                    d[0] = s[0], d[1] = s[1], d[2] = s[2], d[3] = samples == 4 ? s[3] : 255;
-                else
-                    d[0] = d[1] = d[2] = s[0], d[3] = samples == 2 ? s[1] : 255;
+        // Rows that are already RGBA go straight into the picture.
+        const bool straight = !separate && bits == 8 && samples == 4 && lineBytes == static_cast<tmsize_t>(w) * 4;
+        // Channel c of the picture from sample s: grey fills red, green and blue.
+        auto scatter = [&](const uint8_t* src, uint8_t* d, int32_t firstSample, int32_t count) {
+            for (uint32_t x = 0; x < w; ++x, d += 4, src += count)
+                for (int32_t k = 0; k < count; ++k) {
+                    const int32_t sample = firstSample + k;
+                    if (samples >= 3)
+                        d[sample] = src[k];
+                    else if (sample == 0)
+                        d[0] = d[1] = d[2] = src[k];
+                    else
+                        d[3] = src[k];
+                }
+        };
+        const int32_t passes = separate ? samples : 1;
+        for (int32_t pass = 0; ok && pass < passes; ++pass)
+            for (uint32_t y = 0; ok && y < h; ++y) {
+                uint8_t* d = pixels + static_cast<size_t>(y) * w * 4;
+                if (straight) {
+                    ok = TIFFReadScanline(tif, d, y, 0) >= 0;
+                    continue;
+                }
+                ok = TIFFReadScanline(tif, line, y, static_cast<uint16_t>(pass)) >= 0;
+                if (bits == 16) {
+                    // Narrow in place to 8 bits (each byte written is behind the ones still to read).
+                    const auto* wide = reinterpret_cast<const uint16_t*>(line);
+                    const size_t count = static_cast<size_t>(w) * perRow;
+                    for (size_t i = 0; i < count; ++i)
+                        line[i] = static_cast<uint8_t>((wide[i] * 255u + 32767u) / 65535u);
+                }
+                if (pass == 0 && (samples == 1 || samples == 3))
+                    for (uint32_t x = 0; x < w; ++x)
+                        d[4 * x + 3] = 255;
+                scatter(line, d, separate ? pass : 0, perRow);
             }
-        }
     } else if (ok) {
-        // Every other layout through libtiff's RGBA reader, which premultiplies unassociated alpha;
+        // Every other layout through libtiff's RGBA reader, which hands alpha back premultiplied;
         // it is divided back out here.
         char message[1024];
         ok = TIFFRGBAImageOK(tif, message) &&
@@ -219,7 +251,7 @@ uint8_t* DecodeTIFF(const uint8_t* data, size_t size, int32_t* width, int32_t* h
             p[1] = static_cast<uint8_t>(TIFFGetG(v));
             p[2] = static_cast<uint8_t>(TIFFGetB(v));
             p[3] = static_cast<uint8_t>(TIFFGetA(v));
-            if (unassociated && p[3] && p[3] < 255)
+            if (alpha && p[3] && p[3] < 255)
                 for (int c = 0; c < 3; ++c) {
                     const uint32_t u = p[c] * 255u / p[3];
                     p[c] = static_cast<uint8_t>(u > 255 ? 255 : u);
@@ -229,7 +261,7 @@ uint8_t* DecodeTIFF(const uint8_t* data, size_t size, int32_t* width, int32_t* h
     std::free(line);
     TIFFClose(tif);
     if (!ok) {
-        platform::GlobalFree(pixels);
+        ReleasePixels(target, pixels);
         return nullptr;
     }
     *width = static_cast<int32_t>(w);
@@ -293,6 +325,11 @@ bool TIFFLineFinish(IS40LineWriter* w) noexcept
     std::free(s);
     w->state = nullptr;
     return ok && !w->dest->failed;
+}
+
+uint8_t* DecodeTIFF(const uint8_t* data, size_t size, int32_t* width, int32_t* height) noexcept
+{
+    return DecodeTIFFInto(data, size, nullptr, width, height);
 }
 
 } // namespace tav::bindings

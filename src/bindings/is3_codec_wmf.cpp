@@ -1,5 +1,6 @@
 // Windows metafiles rendered through libwmf's gd device into an in-memory PNG, which our PNG
-// reader then decodes. libwmf is treated as untrusted: it only ever sees a private copy of the
+// reader then decodes (libwmf paints its own white page, so the background colour shows only
+// where that PNG is transparent). libwmf is treated as untrusted: it only ever sees a private copy of the
 // bytes, its messages are switched off and its output goes through our checked reader.
 #include <libwmf/api.h>
 #include <libwmf/gd.h>
@@ -43,12 +44,41 @@ int SinkWrite(void* context, char* buffer, int length)
     return length;
 }
 
+// Walks the records before libwmf sees them. Layout: an optional 22-byte placeable header
+// (key 0x9AC6CDD7), then the 18-byte standard header: u16 type (1 or 2), u16 header size in words
+// (9), u16 version, u32 file size in words, u16 object count, u32 largest record in words, u16 0;
+// then records of u32 size in words (at least 3), u16 function, parameters; function 0 ends.
+// libwmf sizes its buffers from these header fields, so they must agree with the records.
+bool PlausibleWmf(const uint8_t* p, size_t n) noexcept
+{
+    size_t at = Le32(p) == 0x9AC6CDD7u ? 22 : 0;
+    if (n < at + 18)
+        return false;
+    const uint8_t* h = p + at;
+    if ((Le16(h) != 1 && Le16(h) != 2) || Le16(h + 2) != 9 || (Le16(h + 4) != 0x100 && Le16(h + 4) != 0x300))
+        return false;
+    const uint64_t maxRecordWords = Le32(h + 12);
+    at += 18;
+    uint64_t largest = 0;
+    while (at + 6 <= n) {
+        const uint64_t words = Le32(p + at);
+        const uint16_t function = Le16(p + at + 4);
+        if (words < 3 || words * 2 > n - at)
+            return false;
+        largest = words > largest ? words : largest;
+        at += static_cast<size_t>(words * 2);
+        if (function == 0)
+            return largest <= maxRecordWords + 3 && maxRecordWords * 2 <= n;
+    }
+    return false;
+}
+
 } // namespace
 
 uint8_t* RenderWMF(const uint8_t* data, size_t size, int32_t targetWidth, int32_t targetHeight,
                    uint32_t background) noexcept
 {
-    if (!data || size < 18 || size > (size_t{64} << 20))
+    if (!data || size < 18 || size > (size_t{64} << 20) || !PlausibleWmf(data, size))
         return nullptr;
     uint8_t* copy = static_cast<uint8_t*>(std::malloc(size));
     if (!copy)
@@ -70,6 +100,19 @@ uint8_t* RenderWMF(const uint8_t* data, size_t size, int32_t targetWidth, int32_
             gd->sink.context = &sink;
             gd->sink.function = SinkWrite;
             gd->flags |= WMF_GD_OUTPUT_MEMORY | WMF_GD_OWN_BUFFER;
+            // Decision: a placeable file is rendered by the frame its header states (libwmf works in
+            // points: value x 72 / units per inch), so margins stay where the picture has them;
+            // others by the extent of what they draw. The page behind is libwmf's white.
+            const int16_t left = static_cast<int16_t>(Le16(copy + 6)), top = static_cast<int16_t>(Le16(copy + 8));
+            const int16_t right = static_cast<int16_t>(Le16(copy + 10));
+            const int16_t bottom = static_cast<int16_t>(Le16(copy + 12));
+            const uint16_t inch = Le16(copy + 14);
+            if (Le32(copy) == 0x9AC6CDD7u && inch > 0 && right > left && bottom > top) {
+                bbox.TL.x = static_cast<float>(left * 72.0 / inch);
+                bbox.TL.y = static_cast<float>(top * 72.0 / inch);
+                bbox.BR.x = static_cast<float>(right * 72.0 / inch);
+                bbox.BR.y = static_cast<float>(bottom * 72.0 / inch);
+            }
             gd->bbox = bbox;
             gd->width = static_cast<unsigned int>(targetWidth);
             gd->height = static_cast<unsigned int>(targetHeight);

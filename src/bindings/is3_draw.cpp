@@ -35,15 +35,22 @@ void BoxPass(const float* in, float* out, int32_t n, int32_t lanes, int32_t r) n
         for (int32_t j = 0; j < lanes; ++j)
             sum[j] += v[j];
     }
-    for (int32_t i = 0; i < n; ++i) {
+    // Head and tail clamp the window to the edge elements; in between it never leaves the line.
+    auto emit = [&](int32_t i, const float* add, const float* drop) {
         float* o = out + static_cast<size_t>(i) * lanes;
-        const float* add = row(i + r + 1);
-        const float* drop = row(i - r);
         for (int32_t j = 0; j < lanes; ++j) {
             o[j] = static_cast<float>(sum[j] * scale);
             sum[j] += static_cast<double>(add[j]) - drop[j];
         }
-    }
+    };
+    const int32_t middleEnd = n - r - 1; // below it, i + r + 1 stays inside
+    int32_t i = 0;
+    for (; i < std::min(r, n); ++i)
+        emit(i, row(i + r + 1), row(i - r));
+    for (; i < middleEnd; ++i)
+        emit(i, in + static_cast<size_t>(i + r + 1) * lanes, in + static_cast<size_t>(i - r) * lanes);
+    for (; i < n; ++i)
+        emit(i, row(i + r + 1), row(i - r));
 }
 
 // Sampled-kernel convolution (weights w[0 .. r], symmetric) along n elements of interleaved lanes.
@@ -186,20 +193,39 @@ int32_t IS40_GaussianBlurImage(const uint8_t* src, int32_t width, int32_t height
     }
     if (width == 0 || height == 0)
         return 1;
+    // Decision: a deviation beyond four times the longer side flattens the image just the same, so it
+    // is limited there (the box passes then stay proportional to the image).
+    sigma = std::min(sigma, 4.0 * std::max(width, height));
     const BlurPlan plan = PlanBlur(sigma);
     // Horizontal pass into a float image, then the vertical pass over blocks of 16 adjacent values
-    // (gathered into columns so each block walks memory row by row).
+    // (gathered into columns so each block walks memory row by row). Every value sees the same
+    // arithmetic in the same order whichever block it is in.
     constexpr int32_t kLanes = 16;
     const size_t longest = static_cast<size_t>(std::max(width, height));
     Buffer<float> image, line, out, scratch;
     if (!image.Allocate(rowValues * static_cast<size_t>(height)) || !line.Allocate(longest * kLanes) ||
         !out.Allocate(longest * kLanes) || !scratch.Allocate(longest * kLanes))
         return 0;
-    for (int32_t y = 0; y < height; ++y) {
-        const uint8_t* row = src + static_cast<size_t>(y) * srcStride;
-        for (size_t i = 0; i < rowValues; ++i)
-            line.data[i] = row[i];
-        Filter1D(plan, line.data, image.data + static_cast<size_t>(y) * rowValues, scratch.data, width, bytesPerPixel);
+    // Horizontal: a block of rows side by side as lanes (value c of row r at lane r x bpp + c), so the
+    // running sums of several rows advance together instead of one serial chain per row.
+    const int32_t rowsPerBlock = kLanes / bytesPerPixel;
+    const size_t bpp = static_cast<size_t>(bytesPerPixel);
+    for (int32_t y0 = 0; y0 < height; y0 += rowsPerBlock) {
+        const int32_t rows = std::min(rowsPerBlock, height - y0);
+        const size_t lanes = static_cast<size_t>(rows) * bpp;
+        for (int32_t r = 0; r < rows; ++r) {
+            const uint8_t* row = src + static_cast<size_t>(y0 + r) * srcStride;
+            for (int32_t x = 0; x < width; ++x)
+                for (size_t c = 0; c < bpp; ++c)
+                    line.data[x * lanes + r * bpp + c] = row[x * bpp + c];
+        }
+        Filter1D(plan, line.data, out.data, scratch.data, width, static_cast<int32_t>(lanes));
+        for (int32_t r = 0; r < rows; ++r) {
+            float* row = image.data + static_cast<size_t>(y0 + r) * rowValues;
+            for (int32_t x = 0; x < width; ++x)
+                for (size_t c = 0; c < bpp; ++c)
+                    row[x * bpp + c] = out.data[x * lanes + r * bpp + c];
+        }
     }
     for (size_t first = 0; first < rowValues; first += kLanes) {
         const int32_t lanes = static_cast<int32_t>(std::min<size_t>(kLanes, rowValues - first));

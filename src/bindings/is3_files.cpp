@@ -32,6 +32,19 @@ uint8_t* AllocPixels(int64_t width, int64_t height, int32_t bytesPerPixel) noexc
     return static_cast<uint8_t*>(platform::GlobalAlloc(static_cast<uint64_t>(width * height * bytesPerPixel)));
 }
 
+uint8_t* TargetPixels(const DecodeTarget* target, int64_t width, int64_t height) noexcept
+{
+    if (!target)
+        return AllocPixels(width, height, 4);
+    return target->pixels && width == target->width && height == target->height ? target->pixels : nullptr;
+}
+
+void ReleasePixels(const DecodeTarget* target, uint8_t* pixels) noexcept
+{
+    if (!target || pixels != target->pixels)
+        platform::GlobalFree(pixels);
+}
+
 uint8_t* RGBAToRGBBlock(uint8_t* rgba, int32_t width, int32_t height) noexcept
 {
     if (!rgba)
@@ -188,6 +201,29 @@ uint8_t* IS3ReadImageToRGBA(IS3Source* source, int32_t* width, int32_t* height)
     return pixels;
 }
 
+int32_t IS3ReadImageToRGBAInto(IS3Source* source, uint8_t* destination, int32_t width, int32_t height)
+{
+    if (!source || !destination || width <= 0 || height <= 0)
+        return 0;
+    const uint8_t* p = SourceBytes(source);
+    const size_t n = SourceSize(source);
+    const DecodeTarget target{destination, width, height};
+    int32_t w = 0, h = 0;
+    switch (IS3GuessFileType(source)) {
+    case kIS3BMP: return DecodeBMPInto(p, n, &target, &w, &h) ? 1 : 0;
+    case kIS3PNG: return DecodePNGInto(p, n, &target, &w, &h) ? 1 : 0;
+    case kIS3JPG: return DecodeJPGInto(p, n, &target, &w, &h) ? 1 : 0;
+    case kIS3TIFF: return DecodeTIFFInto(p, n, &target, &w, &h) ? 1 : 0;
+    default: break;
+    }
+    uint8_t* pixels = IS3ReadImageToRGBA(source, &w, &h);
+    const bool same = pixels && w == width && h == height;
+    if (same)
+        std::memcpy(destination, pixels, static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    platform::GlobalFree(pixels);
+    return same ? 1 : 0;
+}
+
 uint8_t* IS3ReadImageToRGB(IS3Source* source, int32_t* width, int32_t* height)
 {
     int32_t w = 0, h = 0;
@@ -287,6 +323,9 @@ IS3Dest* IS3OpenFileDest(const char* fileName, int32_t)
     std::FILE* f = std::fopen(fileName, "wb");
     if (!f)
         return nullptr;
+    // Writers hand over a row or a codec block at a time; a 1 MiB buffer turns those into few
+    // large writes.
+    std::setvbuf(f, nullptr, _IOFBF, size_t{1} << 20);
     IS3Dest* dest = new (std::nothrow) IS3Dest;
     if (!dest) {
         std::fclose(f);

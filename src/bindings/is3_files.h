@@ -15,6 +15,10 @@ void IS3CloseSource(IS3Source* source);
 // Whole image as packed RGBA32 / RGB24; null on failure. Release the block with platform::GlobalFree.
 uint8_t* IS3ReadImageToRGBA(IS3Source* source, int32_t* width, int32_t* height);
 uint8_t* IS3ReadImageToRGB(IS3Source* source, int32_t* width, int32_t* height);
+// Decodes straight into a caller's RGBA32 buffer of exactly width x height (rows of width x 4 bytes);
+// 1 on success. A picture of another size is refused before the buffer is touched; a file that
+// turns out damaged part way may leave the buffer partly written (the result is then 0).
+int32_t IS3ReadImageToRGBAInto(IS3Source* source, uint8_t* destination, int32_t width, int32_t height);
 
 // ---- Sources -------------------------------------------------------------------------------------
 

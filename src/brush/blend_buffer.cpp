@@ -162,19 +162,29 @@ void DoCopyBlendBuffer(int32_t x, int32_t y, const uint16_t* plane, int32_t amou
         }
     }
     const uint16_t* mask = ActiveMask();
-    ForEachAreaPixel(a, [&](size_t canvasIndex, size_t bufferRow, size_t bufferColumn) {
+    // The brush's share is the same for every pixel: brush x amount per channel.
+    const int64_t share[4] = {static_cast<int64_t>(st.brushColor[0]) * amount, static_cast<int64_t>(st.brushColor[1]) * amount,
+                              static_cast<int64_t>(st.brushColor[2]) * amount, static_cast<int64_t>(st.brushColor[3]) * amount};
+    const size_t width = static_cast<size_t>(engine::canvasWidth);
+    const size_t stride = static_cast<size_t>(engine::brushRowStride);
+    const int32_t count = a.right - a.left + 1;
+    for (int32_t Y = a.top; Y <= a.bottom; ++Y) {
+        const size_t canvasIndex = static_cast<size_t>(Y) * width + static_cast<size_t>(a.left);
         const uint16_t* s = plane + canvasIndex * 4;
-        uint16_t* p = buffer + bufferRow + bufferColumn * 4;
-        const int64_t alpha = MaskedAlpha(s[3], mask, canvasIndex);
-        if (alpha == 0) {
-            p[0] = brush[0], p[1] = brush[1], p[2] = brush[2];
-            p[3] = emptyAlpha;
-            return;
+        uint16_t* p = buffer + static_cast<size_t>(Y - a.top + a.rowOffset) * stride + static_cast<size_t>(a.columnOffset) * 4;
+        for (int32_t n = 0; n < count; ++n, s += 4, p += 4) {
+            const int64_t alpha = MaskedAlpha(s[3], mask, canvasIndex + static_cast<size_t>(n));
+            if (alpha == 0) {
+                p[0] = brush[0], p[1] = brush[1], p[2] = brush[2];
+                p[3] = emptyAlpha;
+                continue;
+            }
+            p[0] = CapColour(((s[0] * i + share[0]) >> 8) + 1);
+            p[1] = CapColour(((s[1] * i + share[1]) >> 8) + 1);
+            p[2] = CapColour(((s[2] * i + share[2]) >> 8) + 1);
+            p[3] = static_cast<uint16_t>(Clamp16((alpha * i + share[3]) >> 8));
         }
-        for (int c = 0; c < 3; ++c)
-            p[c] = CapColour(((static_cast<int64_t>(s[c]) * i + static_cast<int64_t>(st.brushColor[c]) * amount) >> 8) + 1);
-        p[3] = static_cast<uint16_t>(Clamp16((alpha * i + static_cast<int64_t>(st.brushColor[3]) * amount) >> 8));
-    });
+    }
 }
 
 // Mix: t = min(amount x 256, 65535); the buffer moves towards the mode's value x by the canvas:
@@ -203,7 +213,8 @@ void DoMixBlendBuffer(int32_t x, int32_t y, const uint16_t* plane, int32_t amoun
         }
         const int64_t canvas[3] = {s[0], s[1], s[2]};
         if (q == 0) {
-            // An empty buffer pixel takes the canvas paint.
+            // An empty buffer pixel takes the canvas paint. Decision: its colour is capped at 0xFF00 like
+            // every other colour these operations write.
             for (int c = 0; c < 3; ++c)
                 p[c] = CapColour(canvas[c]);
             p[3] = static_cast<uint16_t>(a);

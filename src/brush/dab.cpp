@@ -162,8 +162,8 @@ Placement Place(int32_t x, int32_t y, bool widenPaintLayer) noexcept
     return p;
 }
 
-// Coverage steps 7-10 for the sample (col, row) at canvas (X, Y); 0 = skip the pixel.
-// useMask: multiply by the mask plane (ordinary dabs); the mask dab tests only the low 16 bits.
+// Coverage steps 7-10 for the sample (col, row) at canvas (X, Y); 0 = skip the pixel. The mask
+// factor applies when ds.mask is set (ordinary dabs under an active mask, never the mask dab).
 inline int64_t Coverage(const DabSetup& ds, int32_t X, int32_t Y, int32_t col, int32_t row) noexcept
 {
     const size_t sample = static_cast<size_t>(row) * static_cast<size_t>(ds.area) + static_cast<size_t>(col);
@@ -196,26 +196,31 @@ inline int64_t Coverage(const DabSetup& ds, int32_t X, int32_t Y, int32_t col, i
 // the brush area.
 inline bool SamplePosition(const DabSetup& ds, int32_t tableColumn, int32_t sr, int32_t& col, int32_t& row) noexcept
 {
-    col = ds.sx + tableColumn;
-    row = sr;
+    // In 64 bits: table entries and sizes set past their setters must not overflow.
+    int64_t c64 = static_cast<int64_t>(ds.sx) + tableColumn;
+    int64_t r64 = sr;
     if (ds.rotate) {
-        const int32_t c = ds.size / 2;
-        const int32_t dx = tableColumn - c + ds.sx;
-        const int32_t dy = sr - c;
-        // Single precision, as the stored sine and cosine.
+        const int64_t c = ds.size / 2;
+        const int64_t dx = static_cast<int64_t>(tableColumn) - c + ds.sx;
+        const int64_t dy = static_cast<int64_t>(sr) - c;
+        // Decision: the turn is computed in single precision, the precision of the stored sine and cosine.
         const float fx = static_cast<float>(dx) * ds.cosine - static_cast<float>(dy) * ds.sine;
         const float fy = static_cast<float>(dx) * ds.sine + static_cast<float>(dy) * ds.cosine;
         if (std::isfinite(fx) && std::isfinite(fy) && std::fabs(fx) < 1e9f && std::fabs(fy) < 1e9f) {
-            const int32_t rx = static_cast<int32_t>(fx) + c;
-            const int32_t ry = static_cast<int32_t>(fy) + c;
+            const int64_t rx = static_cast<int64_t>(fx) + c;
+            const int64_t ry = static_cast<int64_t>(fy) + c;
             if (rx >= 0 && rx < ds.size && ry >= 0 && ry < ds.size) {
-                col = rx;
-                row = ry;
+                c64 = rx;
+                r64 = ry;
             }
         }
     }
     // Decision: a scale table or rotation that samples outside the brush area paints nothing there.
-    return col >= 0 && col < ds.area && row >= 0 && row < ds.area;
+    if (c64 < 0 || c64 >= ds.area || r64 < 0 || r64 >= ds.area)
+        return false;
+    col = static_cast<int32_t>(c64);
+    row = static_cast<int32_t>(r64);
+    return true;
 }
 
 // Steps 11-14 for one pixel of an ordinary dab with coverage v.
@@ -401,6 +406,8 @@ bool PrepareBuffers(DabSetup& ds) noexcept
         return false;
     ds.shape = dabShape.data;
     ds.size = st.size;
+    // Decision: a grit pointer that does not lie inside a variant with room for the brush area (none
+    // picked yet, or left from another canvas) switches the grit test off rather than being read.
     ds.grit = st.gritCellSize != 0 ? UsableGrit() : nullptr;
     ds.density = st.density;
     ds.scaleAlpha = st.alphaPercent < 100;
@@ -480,6 +487,7 @@ void DrawDabGrit(int32_t x, int32_t y, int32_t r, int32_t g, int32_t b) noexcept
     if (target && engine::CoversCanvas(*target)) {
         ds.target = target->pixels;
         ds.alphaAllowed = hasPaintLayer || (target->lockAlpha == 0 && st.alphaLocked == 0 && engine::currentLayerIndex > 1);
+        // Decision: a fixed alpha above 65535 is written as 65535.
         ds.alphaLevel = st.alphaLevel > 65535 ? 65535 : st.alphaLevel;
 
         // Step 2: the dab colour.

@@ -21,11 +21,18 @@ extern bool dabSimd;
 //   q = V sA / 65535, A' = (65535 - dA) q / 65535 + dA,
 //   c' = (((d dA >> 16)(65535 - q) / 65535) + (q s >> 16)) x 65535 / A'.
 // Returns c'; q and A' are computed by the caller. Every division truncates.
+// Full coverage of an opaque source (q = 65535) gives the old colour no weight, and the pixel takes
+// exactly the source colour: the rule's q s >> 16 would give s - 1 there, so that painting a colour
+// over itself darkens it by one step per dab.
 constexpr uint32_t NormalChannelReference(uint32_t d, uint32_t dA, uint32_t q, uint32_t s, uint32_t alpha) noexcept
 {
+    if (q == 65535u)
+        return s;
     const uint32_t sum = ((((d * dA) >> 16) * (65535u - q)) / 65535u) + ((q * s) >> 16);
     const uint32_t c = sum * 65535u / alpha;
     return c < 65535u ? c : 65535u;
 }
+static_assert(NormalChannelReference(0x1234, 65535, 65535, 0xFF00, 65535) == 0xFF00);
+static_assert(NormalChannelReference(0x1234, 65535, 32768, 0xFF00, 65535) == 34969);
 
 } // namespace tav::brush

@@ -117,8 +117,10 @@ void WalkAvx2(const DabSetup& ds, const Placement& p) noexcept
         const uint8_t* textureRow = Texture ? ds.texture + canvasRow : nullptr;
         const uint16_t* maskRow = Mask ? ds.mask + canvasRow : nullptr;
         uint16_t* row = ds.target + static_cast<size_t>(Y) * static_cast<size_t>(engine::rowStride) + static_cast<size_t>(p.x0) * 4;
+        // Blocks may run past the row's last painted column as long as they stay inside the dab: the
+        // shape is 0 there, so those lanes keep their pixels.
         int32_t j = first;
-        for (; j + 8 <= last; j += 8) {
+        for (; j < last && j + 8 <= width; j += 8) {
             __m256i v = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(shapeRow + j)));
             if constexpr (Grit) {
                 const __m256i g = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(gritRow + j)));
@@ -151,21 +153,31 @@ void WalkAvx2(const DabSetup& ds, const Placement& p) noexcept
             const __m256i dA = Channel(lo, hi, 48);
 
             const __m256i q = OpaqueSource ? v : Div65535(_mm256_mullo_epi32(v, vsA));
-            const __m256i mixed = _mm256_add_epi32(Div65535(_mm256_mullo_epi32(_mm256_sub_epi32(full, dA), q)), dA);
-            const __m256i keep = _mm256_sub_epi32(full, q);
-            auto term = [&](__m256i d, __m256i s) {
-                const __m256i old = Div65535(_mm256_mullo_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(d, dA), 16), keep));
-                return _mm256_add_epi32(old, _mm256_srli_epi32(_mm256_mullo_epi32(q, s), 16));
-            };
-            const __m256i divisor = _mm256_max_epu32(mixed, one);
-            const __m256 ratio = _mm256_div_ps(ratioTop, _mm256_cvtepi32_ps(divisor));
+            // Over an empty pixel, and under full coverage of an opaque source (q = 65535), the pixel
+            // takes exactly the source colour; A' is V sA >> 16 over an empty pixel and 65535 under full
+            // coverage. Blocks made only of such lanes skip the general arithmetic.
             const __m256i empty = _mm256_cmpeq_epi32(dA, zero);
-            auto colour = [&](__m256i d, __m256i s) {
-                const __m256i c = _mm256_min_epu32(DivideByAlpha(term(d, s), divisor, ratio), full);
-                return _mm256_blendv_epi8(c, s, empty);
-            };
-            const __m256i c0 = colour(d0, vs0), c1 = colour(d1, vs1), c2 = colour(d2, vs2);
-            __m256i alpha = _mm256_blendv_epi8(mixed, _mm256_srli_epi32(_mm256_mullo_epi32(v, vsA), 16), empty);
+            const __m256i exact = _mm256_or_si256(empty, _mm256_cmpeq_epi32(q, full));
+            __m256i c0, c1, c2, alpha;
+            if (_mm256_movemask_epi8(_mm256_or_si256(exact, _mm256_xor_si256(paint, _mm256_set1_epi32(-1)))) == -1) {
+                c0 = vs0, c1 = vs1, c2 = vs2;
+                alpha = _mm256_blendv_epi8(full, _mm256_srli_epi32(_mm256_mullo_epi32(v, vsA), 16), empty);
+            } else {
+                const __m256i mixed = _mm256_add_epi32(Div65535(_mm256_mullo_epi32(_mm256_sub_epi32(full, dA), q)), dA);
+                const __m256i keep = _mm256_sub_epi32(full, q);
+                auto term = [&](__m256i d, __m256i s) {
+                    const __m256i old = Div65535(_mm256_mullo_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(d, dA), 16), keep));
+                    return _mm256_add_epi32(old, _mm256_srli_epi32(_mm256_mullo_epi32(q, s), 16));
+                };
+                const __m256i divisor = _mm256_max_epu32(mixed, one);
+                const __m256 ratio = _mm256_div_ps(ratioTop, _mm256_cvtepi32_ps(divisor));
+                auto colour = [&](__m256i d, __m256i s) {
+                    const __m256i c = _mm256_min_epu32(DivideByAlpha(term(d, s), divisor, ratio), full);
+                    return _mm256_blendv_epi8(c, s, exact);
+                };
+                c0 = colour(d0, vs0), c1 = colour(d1, vs1), c2 = colour(d2, vs2);
+                alpha = _mm256_blendv_epi8(mixed, _mm256_srli_epi32(_mm256_mullo_epi32(v, vsA), 16), empty);
+            }
             if constexpr (!AlphaWrite)
                 alpha = dA;
 
@@ -208,6 +220,14 @@ void WalkAvx2(const DabSetup& ds, const Placement& p) noexcept
                 continue;
             }
             const uint32_t q = OpaqueSource ? v : (v * sA) / 65535u;
+            if (q == 65535u) {
+                px[0] = static_cast<uint16_t>(s0);
+                px[1] = static_cast<uint16_t>(s1);
+                px[2] = static_cast<uint16_t>(s2);
+                if constexpr (AlphaWrite)
+                    px[3] = 65535;
+                continue;
+            }
             const uint32_t alpha = ((65535u - dA) * q) / 65535u + dA;
             const uint32_t keepOld = 65535u - q;
             const uint32_t t[3] = {((((px[0] * dA) >> 16) * keepOld) / 65535u) + ((q * s0) >> 16),

@@ -45,13 +45,15 @@ struct FloatPixel {
     float a;
 };
 
-// Modes outside 0..41 are drawn and merged as Normal.
+// Decision: a mode number outside 0..41 (only possible in a record written directly) is drawn and
+// merged as Normal, the meaning of an unknown mode name.
 constexpr int32_t NormaliseMode(int32_t mode) noexcept { return mode < 0 || mode > 41 ? 0 : mode; }
 constexpr bool IsAlphaMode(int32_t mode) noexcept { return mode >= 21 && mode <= 41; }
 // Modes 17, 18, 19 give transparent black over an empty backdrop.
 constexpr bool IsTextureMode(int32_t mode) noexcept { return mode >= 17 && mode <= 19; }
 
-// Limits to 0..1. A NaN (only reachable through degenerate divisions) becomes 0.
+// Limits to 0..1. Decision: a NaN becomes 0, so the conversion back to 16 bits is always defined
+// (a safeguard: the formulas' 0 / 0 cases sit in branches that are never selected).
 inline float Clamp01(float v) noexcept { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
 static_assert(sizeof(float) == 4, "single precision lanes");
 

@@ -100,6 +100,9 @@ inline typename O::F SeparableXT(typename O::F sca, typename O::F dca, typename 
 }
 
 // X / Da' with Da' limited first: colour = X x (1 / Da'), each limited to 0..1.
+// Decision: the division by the new alpha is a multiplication by its reciprocal held in a float
+// (the reciprocal is one of the named single-precision intermediates); Soft Light's m = Dca / Da
+// is a plain division.
 template <class O>
 inline void NormaliseT(const typename O::F x[3], typename O::F na, typename O::F d[3], typename O::F& da) noexcept
 {

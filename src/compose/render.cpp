@@ -13,6 +13,7 @@ namespace tav::compose {
 
 int32_t viewWidth = 0;
 int32_t viewHeight = 0;
+uint64_t compositedPixels = 0;
 
 void SetScale(int32_t scaleInt, float scale) noexcept
 {
@@ -70,7 +71,8 @@ int32_t EntryFormula(int32_t mode) noexcept
 
 // Slots 1..63 with pixels, visible and not Texturize3, bottom to top; the paint layer directly
 // after the slot whose pixels are the current layer's (even when that slot itself is not drawn).
-// A layer whose buffer does not cover the canvas is left out, as every whole-canvas operation does.
+// Decision: a layer whose buffer does not cover the canvas is left out, as every whole-canvas
+// operation does, rather than read past its end.
 void BuildVisitList(const Layer& current) noexcept
 {
     visit.count = 0;
@@ -313,17 +315,6 @@ void ColourFallback(void* context, int32_t start, int32_t count)
         cc->formula(chunk, start, start + count);
 }
 
-struct FallbackContext {
-    const EntryPass* pass;
-    int32_t staged;
-};
-
-void OpaqueNormalFallback(void* context, int32_t start, int32_t count)
-{
-    auto* fc = static_cast<FallbackContext*>(context);
-    fc->staged += StageEntry<engine::kNormal, false>(*fc->pass, start, start + count);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Finishing (steps 6 and the display steps)
 
@@ -420,23 +411,29 @@ void PackFallback(void* context, int32_t start, int32_t count)
 // ---------------------------------------------------------------------------------------------
 // Scalar reference kernels
 
-void ScalarOpaqueNormal(const uint16_t* source, uint16_t* acc, int32_t count, FallbackFn fallback, void* context)
+int32_t ScalarOpaqueNormal(const uint16_t* source, uint16_t* acc, int32_t count)
 {
-    for (int32_t i = 0; i < count; ++i) {
-        const uint16_t* p = source + 4 * i;
-        uint16_t* q = acc + 4 * i;
-        const uint16_t a = p[3];
-        if (a == 0)
-            continue;
-        if (q[3] == 0) {
-            std::memcpy(q, p, 8);
-        } else if (a >= kOpaque) {
-            std::memcpy(q, p, 6);
-            q[3] = 0xFFFF;
-        } else {
-            fallback(context, i, 1);
+    for (int32_t g = 0; g < count; g += 8) {
+        const int32_t end = g + 8 < count ? g + 8 : count;
+        for (int32_t i = g; i < end; ++i) {
+            const uint16_t a = source[4 * i + 3];
+            if (a != 0 && a < kOpaque && acc[4 * i + 3] != 0)
+                return g;
+        }
+        for (int32_t i = g; i < end; ++i) {
+            const uint16_t* p = source + 4 * i;
+            uint16_t* q = acc + 4 * i;
+            if (p[3] == 0)
+                continue;
+            if (q[3] == 0) {
+                std::memcpy(q, p, 8);
+            } else {
+                std::memcpy(q, p, 6);
+                q[3] = 0xFFFF;
+            }
         }
     }
+    return count;
 }
 
 void ScalarBackground(const uint16_t* source, uint16_t* acc, int32_t count)
@@ -463,7 +460,7 @@ void ScalarPack(const uint16_t* acc, uint8_t* out, int32_t count, FallbackFn fal
 
 constexpr RowKernels MakeScalarKernels() noexcept
 {
-    RowKernels k{&ScalarOpaqueNormal, &ScalarBackground, &ScalarPack, {}, {}};
+    RowKernels k{&ScalarOpaqueNormal, &ScalarBackground, &ScalarPack, nullptr, {}, {}};
     k.formula[engine::kNormal] = &ScalarFormulaSpan<engine::kNormal>;
     k.formula[engine::kMultiply] = &ScalarFormulaSpan<engine::kMultiply>;
     k.formula[engine::kScreen] = &ScalarFormulaSpan<engine::kScreen>;
@@ -525,6 +522,7 @@ void CompositeChunk(const RowContext& rc, const int32_t* columns, int32_t count,
 {
     const RowKernels& k = Kernels();
     const bool shortcuts = kernelChoice != KernelChoice::Reference;
+    compositedPixels += static_cast<uint64_t>(count);
     const bool gather = shortcuts && !contiguous;
     if (gather && identityColumns[kChunk - 1] != kChunk - 1)
         for (int32_t i = 0; i < kChunk; ++i)
@@ -556,25 +554,26 @@ void CompositeChunk(const RowContext& rc, const int32_t* columns, int32_t count,
             k.background(pass.row + 4 * static_cast<size_t>(sourceColumns[0]), chunk.acc, count);
             continue;
         }
-        if (shortcuts && contiguous && chunkHasFloat && !pass.backgroundFirst && !pass.maskRow &&
-            e.mode <= engine::kTexturize2 && k.colour[e.formula]) {
+        const uint16_t* source = pass.row + 4 * static_cast<size_t>(sourceColumns[0]);
+        const bool colourSpan = shortcuts && contiguous && !pass.backgroundFirst && !pass.maskRow &&
+                                e.mode <= engine::kTexturize2 && k.colour[e.formula];
+        int32_t done = 0;
+        // An opaque Normal layer over integer results stays in integers as far as it can.
+        if (shortcuts && contiguous && !chunkHasFloat && e.mode == engine::kNormal && e.opacity >= 255 &&
+            !pass.maskRow)
+            done = k.opaqueNormal(source, chunk.acc, count);
+        if (done == count)
+            continue;
+        // Colour modes in vector form.
+        if (colourSpan) {
             ColourContext cc{&pass, StageFor(e.formula, false), RangeFor(e.formula)};
-            k.colour[e.formula](chunk, pass.row + 4 * static_cast<size_t>(sourceColumns[0]), count, e.mode, e.opacity,
-                                &ColourFallback, &cc);
+            if (k.colour[e.formula](chunk, source, done, count, e.mode, e.opacity, &ColourFallback, &cc))
+                chunkHasFloat = true;
             continue;
         }
-        int32_t staged;
-        if (shortcuts && contiguous && !chunkHasFloat && e.mode == engine::kNormal && e.opacity >= 255 &&
-            !pass.maskRow) {
-            FallbackContext fc{&pass, 0};
-            std::memset(chunk.apply, 0, static_cast<size_t>(count));
-            k.opaqueNormal(pass.row + 4 * static_cast<size_t>(sourceColumns[0]), chunk.acc, count, &OpaqueNormalFallback,
-                           &fc);
-            staged = fc.staged;
-        } else {
-            staged = StageFor(e.formula, IsAlphaMode(e.mode))(pass, 0, count);
-        }
-        if (staged > 0 && e.formula != engine::kTexturize3) {
+        // The general steps, then the formula over the staged pixels (none before done).
+        std::memset(chunk.apply, 0, static_cast<size_t>(done));
+        if (StageFor(e.formula, IsAlphaMode(e.mode))(pass, done, count) > 0 && e.formula != engine::kTexturize3) {
             const FormulaSpanFn formula = shortcuts ? k.formula[e.formula] : kScalarKernels.formula[e.formula];
             formula(chunk, count);
         }
@@ -589,6 +588,9 @@ void CompositeChunk(const RowContext& rc, const int32_t* columns, int32_t count,
     else if (shortcuts && !chunkHasFloat) {
         PackContext pc{&fp, out};
         k.pack(chunk.acc, out, count, &PackFallback, &pc);
+    } else if (shortcuts && k.packMixed) {
+        PackContext pc{&fp, out};
+        k.packMixed(chunk, out, count, &PackFallback, &pc);
     } else
         FinishSpan<false, false>(fp, 0, count, out);
 }
@@ -701,6 +703,9 @@ Plan MakePlan(int32_t x, int32_t y, int32_t width, int32_t height) noexcept
 int32_t columnBuffer[kChunk];
 alignas(64) uint8_t enlargeBuffer[3 * kChunk];
 
+// Decision: a reduced row's source column (or row) is kept inside the canvas. Float rounding of the
+// reciprocal or an absurd scale can step the analyser past the last column; such pixels repeat it
+// instead of reading outside the layer.
 int32_t ClampColumn(int64_t cx) noexcept
 {
     return cx < engine::canvasWidth ? static_cast<int32_t>(cx) : engine::canvasWidth - 1;

@@ -94,32 +94,41 @@ TAV_AVX2 inline __m256i BroadcastAlpha(__m256i v) noexcept
     return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(v, 0xFF), 0xFF);
 }
 
-TAV_AVX2 void Avx2OpaqueNormal(const uint16_t* source, uint16_t* acc, int32_t count, FallbackFn fallback,
-                               void* context)
+TAV_AVX2 int32_t Avx2OpaqueNormal(const uint16_t* source, uint16_t* acc, int32_t count)
 {
     const __m256i alphaLanes = AlphaLanes();
     const __m256i zero = _mm256_setzero_si256();
     const __m256i opaque = _mm256_set1_epi16(static_cast<short>(0xFF00));
+    const __m256i ones = _mm256_set1_epi8(-1);
     int32_t i = 0;
-    for (; i + 4 <= count; i += 4) {
-        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + 4 * i));
-        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(acc + 4 * i));
-        const __m256i sa = BroadcastAlpha(s);
-        const __m256i da = BroadcastAlpha(d);
-        const __m256i sourceZero = _mm256_cmpeq_epi16(sa, zero);
-        const __m256i backdropZero = _mm256_cmpeq_epi16(da, zero);
-        const __m256i sourceOpaque = _mm256_cmpeq_epi16(_mm256_max_epu16(sa, opaque), sa);
-        // Partial alpha over a non-empty backdrop needs the floating formula.
-        const __m256i partial = _mm256_andnot_si256(_mm256_or_si256(_mm256_or_si256(sourceZero, sourceOpaque), backdropZero),
-                                                    _mm256_set1_epi8(-1));
-        if (!_mm256_testz_si256(partial, partial)) {
-            fallback(context, i, 4);
-            continue;
+    for (; i + 8 <= count; i += 8) {
+        __m256i s[2], d[2], sourceZero[2], backdropZero[2];
+        __m256i partial = zero;
+        for (int h = 0; h < 2; ++h) {
+            s[h] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + 4 * i + 16 * h));
+            d[h] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(acc + 4 * i + 16 * h));
+            const __m256i sa = BroadcastAlpha(s[h]);
+            sourceZero[h] = _mm256_cmpeq_epi16(sa, zero);
+            backdropZero[h] = _mm256_cmpeq_epi16(BroadcastAlpha(d[h]), zero);
+            const __m256i sourceOpaque = _mm256_cmpeq_epi16(_mm256_max_epu16(sa, opaque), sa);
+            // Partial alpha over a non-empty backdrop needs the floating formula.
+            partial = _mm256_or_si256(
+                partial, _mm256_andnot_si256(_mm256_or_si256(_mm256_or_si256(sourceZero[h], sourceOpaque), backdropZero[h]),
+                                             ones));
         }
-        // Over an empty backdrop (R, G, B, A); over a non-empty one (R, G, B, 0xFFFF).
-        const __m256i written = _mm256_or_si256(s, _mm256_andnot_si256(backdropZero, alphaLanes));
-        const __m256i result = _mm256_blendv_epi8(written, d, sourceZero);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(acc + 4 * i), result);
+        if (!_mm256_testz_si256(partial, partial))
+            return i;
+        for (int h = 0; h < 2; ++h) {
+            // Over an empty backdrop (R, G, B, A); over a non-empty one (R, G, B, 0xFFFF).
+            const __m256i written = _mm256_or_si256(s[h], _mm256_andnot_si256(backdropZero[h], alphaLanes));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(acc + 4 * i + 16 * h),
+                                _mm256_blendv_epi8(written, d[h], sourceZero[h]));
+        }
+    }
+    for (int32_t j = i; j < count; ++j) {
+        const uint16_t a = source[4 * j + 3];
+        if (a != 0 && a < 0xFF00 && acc[4 * j + 3] != 0)
+            return i;
     }
     for (; i < count; ++i) {
         const uint16_t* p = source + 4 * i;
@@ -128,13 +137,12 @@ TAV_AVX2 void Avx2OpaqueNormal(const uint16_t* source, uint16_t* acc, int32_t co
             continue;
         if (q[3] == 0) {
             std::memcpy(q, p, 8);
-        } else if (p[3] >= 0xFF00) {
+        } else {
             std::memcpy(q, p, 6);
             q[3] = 0xFFFF;
-        } else {
-            fallback(context, i, 1);
         }
     }
+    return count;
 }
 
 TAV_AVX2 void Avx2Background(const uint16_t* source, uint16_t* acc, int32_t count)
@@ -207,54 +215,156 @@ inline void Deinterleave(const uint16_t* p, __m256i& r, __m256i& g, __m256i& b, 
     a = _mm256_cvtepu16_epi32(_mm256_extracti128_si256(ga, 1));
 }
 
-template <int32_t Fm>
-void Avx2ColourSpan(ChunkState& ch, const uint16_t* source, int32_t count, int32_t mode, uint32_t opacity,
-                    FallbackFn fallback, void* context)
+inline __m256i LaneMask(const uint8_t* bytes) noexcept
 {
+    return _mm256_cmpgt_epi32(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes))),
+                              _mm256_setzero_si256());
+}
+
+// Per-pixel (64-bit) masks of pixels 0-3 and 4-7 from a mask of eight 32-bit lanes.
+inline __m256i PixelMaskLow(__m256i lanes) noexcept { return _mm256_cvtepi32_epi64(_mm256_castsi256_si128(lanes)); }
+inline __m256i PixelMaskHigh(__m256i lanes) noexcept
+{
+    return _mm256_cvtepi32_epi64(_mm256_extracti128_si256(lanes, 1));
+}
+
+template <int32_t Fm>
+bool Avx2ColourSpan(ChunkState& ch, const uint16_t* source, int32_t start, int32_t count, int32_t mode,
+                    uint32_t opacity, FallbackFn fallback, void* context)
+{
+    constexpr bool kTexture = Fm == engine::kTexturize || Fm == engine::kTexturize2;
     const __m256 colourScale = _mm256_set1_ps(65280.0f), alphaScale = _mm256_set1_ps(65535.0f);
     const __m256i zero = _mm256_setzero_si256();
+    const __m256i ones = _mm256_set1_epi32(-1);
     const __m256i factor = _mm256_set1_epi32(static_cast<int32_t>(opacity + 1));
     const __m256i belowOpaque = _mm256_set1_epi32(0xFEFF);
+    const __m256i alphaLanes = AlphaLanes();
     const bool fullOpacity = opacity >= 255;
     const bool normal = mode == engine::kNormal;
-    int32_t i = 0;
+    bool anyFloat = false;
+    int32_t i = start;
     for (; i + 8 <= count; i += 8) {
         __m256i r, g, b, a;
         Deinterleave(source + 4 * i, r, g, b, a);
         // w = A, or A x (opacity + 1) / 256.
         const __m256i w = fullOpacity ? a : _mm256_srli_epi32(_mm256_mullo_epi32(a, factor), 8);
-        const __m256i skip = _mm256_cmpeq_epi32(a, zero);
-        const __m256i isFloat = _mm256_cmpgt_epi32(
-            _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(ch.isFloat + i))), zero);
-        __m256i fits = _mm256_or_si256(skip, isFloat);
-        if (normal)
-            fits = _mm256_andnot_si256(_mm256_andnot_si256(skip, _mm256_cmpgt_epi32(w, belowOpaque)), fits);
-        const int fitMask = _mm256_movemask_ps(_mm256_castsi256_ps(fits));
-        if (fitMask != 0xFF) {
+        const __m256i drawn = _mm256_xor_si256(_mm256_cmpeq_epi32(a, zero), ones);
+        if (_mm256_testz_si256(drawn, drawn))
+            continue;
+        const __m256i isFloat = LaneMask(ch.isFloat + i);
+        const int floatBits = _mm256_movemask_ps(_mm256_castsi256_ps(isFloat));
+        __m256i ar = zero, ag = zero, ab = zero, aa = ones;
+        if (floatBits != 0xFF)
+            Deinterleave(ch.acc + 4 * i, ar, ag, ab, aa);
+        // Empty backdrop: integer result alpha 0 and no floating result.
+        const __m256i empty = _mm256_andnot_si256(isFloat, _mm256_cmpeq_epi32(aa, zero));
+        const __m256i overEmpty = _mm256_and_si256(drawn, empty);
+        if (!kTexture && !fullOpacity && !_mm256_testz_si256(overEmpty, overEmpty)) {
             fallback(context, i, 8);
             continue;
         }
-        const __m256 apply = _mm256_castsi256_ps(_mm256_xor_si256(skip, _mm256_set1_epi32(-1)));
-        if (_mm256_movemask_ps(apply) == 0)
+        const __m256i overSome = _mm256_andnot_si256(empty, drawn);
+        const __m256i opaqueCopy =
+            normal ? _mm256_and_si256(overSome, _mm256_cmpgt_epi32(w, belowOpaque)) : zero;
+        const __m256i formula = _mm256_andnot_si256(opaqueCopy, overSome);
+        const __m256i integer = _mm256_or_si256(overEmpty, opaqueCopy);
+        if (!_mm256_testz_si256(integer, integer)) {
+            // Over an empty backdrop (R, G, B, w = A) or 0 for the texture modes; the opaque copy
+            // (R, G, B, 0xFFFF).
+            uint16_t* q = ch.acc + 4 * i;
+            const __m256i s0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + 4 * i));
+            const __m256i s1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + 4 * i + 16));
+            const __m256i v0 = kTexture ? zero : _mm256_or_si256(s0, _mm256_and_si256(PixelMaskLow(opaqueCopy), alphaLanes));
+            const __m256i v1 = kTexture ? zero : _mm256_or_si256(s1, _mm256_and_si256(PixelMaskHigh(opaqueCopy), alphaLanes));
+            const __m256i d0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
+            const __m256i d1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 16));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(q), _mm256_blendv_epi8(d0, v0, PixelMaskLow(integer)));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(q + 16), _mm256_blendv_epi8(d1, v1, PixelMaskHigh(integer)));
+        }
+        if (!_mm256_testz_si256(formula, formula)) {
+            const __m256 apply = _mm256_castsi256_ps(formula);
+            const __m256 s[3] = {_mm256_cvtepi32_ps(r) / colourScale, _mm256_cvtepi32_ps(g) / colourScale,
+                                 _mm256_cvtepi32_ps(b) / colourScale};
+            const __m256 sa = _mm256_cvtepi32_ps(w) / alphaScale;
+            __m256 l = _mm256_setzero_ps();
+            if constexpr (kTexture)
+                l = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_add_epi32(r, g), b)) / _mm256_set1_ps(195840.0f);
+            __m256 old[4], d[3], da;
+            for (int k = 0; k < 4; ++k)
+                old[k] = _mm256_load_ps(ch.fr[k] + i);
+            if (floatBits == 0xFF) {
+                d[0] = old[0];
+                d[1] = old[1];
+                d[2] = old[2];
+                da = old[3];
+            } else {
+                // The floating backdrop of an integer result: acc / 65280, alpha acc / 65535.
+                const __m256 f = _mm256_castsi256_ps(isFloat);
+                d[0] = _mm256_blendv_ps(_mm256_cvtepi32_ps(ar) / colourScale, old[0], f);
+                d[1] = _mm256_blendv_ps(_mm256_cvtepi32_ps(ag) / colourScale, old[1], f);
+                d[2] = _mm256_blendv_ps(_mm256_cvtepi32_ps(ab) / colourScale, old[2], f);
+                da = _mm256_blendv_ps(_mm256_cvtepi32_ps(aa) / alphaScale, old[3], f);
+            }
+            FormulaT<Fm, Avx2Ops>(s, sa, l, d, da);
+            _mm256_store_ps(ch.fr[0] + i, _mm256_blendv_ps(old[0], d[0], apply));
+            _mm256_store_ps(ch.fr[1] + i, _mm256_blendv_ps(old[1], d[1], apply));
+            _mm256_store_ps(ch.fr[2] + i, _mm256_blendv_ps(old[2], d[2], apply));
+            _mm256_store_ps(ch.fr[3] + i, _mm256_blendv_ps(old[3], da, apply));
+            anyFloat = true;
+        }
+        // isFloat: set where the formula ran, cleared where an integer result was written.
+        const int setBits = _mm256_movemask_ps(_mm256_castsi256_ps(formula));
+        const int clearBits = _mm256_movemask_ps(_mm256_castsi256_ps(integer));
+        const int bits = (floatBits & ~clearBits) | setBits;
+        for (int j = 0; j < 8; ++j)
+            ch.isFloat[i + j] = static_cast<uint8_t>((bits >> j) & 1);
+    }
+    if (i < count)
+        fallback(context, i, count - i);
+    return anyFloat;
+}
+
+// Eight pixels of integer and floating results to 24 bytes B, G, R (high bytes) when all are opaque.
+void Avx2PackMixed(const ChunkState& ch, uint8_t* out, int32_t count, FallbackFn fallback, void* context)
+{
+    const __m256 colourScale = _mm256_set1_ps(65280.0f), alphaScale = _mm256_set1_ps(65535.0f);
+    const __m256i opaque = _mm256_set1_epi32(0xFFFF);
+    // Per 128-bit half, four pixels of (R >> 8) << 16 | (G >> 8) << 8 | B >> 8 to twelve bytes.
+    const __m256i compact = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5,
+                                             6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    int32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256 isFloat = _mm256_castsi256_ps(LaneMask(ch.isFloat + i));
+        __m256i r, g, b, a;
+        Deinterleave(ch.acc + 4 * i, r, g, b, a);
+        // trunc(c x 65280), trunc(a x 65535) of the floating results.
+        const __m256i fr = _mm256_cvttps_epi32(_mm256_load_ps(ch.fr[0] + i) * colourScale);
+        const __m256i fg = _mm256_cvttps_epi32(_mm256_load_ps(ch.fr[1] + i) * colourScale);
+        const __m256i fb = _mm256_cvttps_epi32(_mm256_load_ps(ch.fr[2] + i) * colourScale);
+        const __m256i fa = _mm256_cvttps_epi32(_mm256_load_ps(ch.fr[3] + i) * alphaScale);
+        auto pick = [&](__m256i f, __m256i n) {
+            return _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(n), _mm256_castsi256_ps(f), isFloat));
+        };
+        r = pick(fr, r);
+        g = pick(fg, g);
+        b = pick(fb, b);
+        a = pick(fa, a);
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(a, opaque)) != -1) {
+            fallback(context, i, 8);
             continue;
-        const __m256 s[3] = {_mm256_cvtepi32_ps(r) / colourScale, _mm256_cvtepi32_ps(g) / colourScale,
-                             _mm256_cvtepi32_ps(b) / colourScale};
-        const __m256 sa = _mm256_cvtepi32_ps(w) / alphaScale;
-        __m256 l = _mm256_setzero_ps();
-        if constexpr (Fm == engine::kTexturize || Fm == engine::kTexturize2)
-            l = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_add_epi32(r, g), b)) / _mm256_set1_ps(195840.0f);
-        __m256 old[4], d[3], da;
-        for (int k = 0; k < 4; ++k)
-            old[k] = _mm256_load_ps(ch.fr[k] + i);
-        d[0] = old[0];
-        d[1] = old[1];
-        d[2] = old[2];
-        da = old[3];
-        FormulaT<Fm, Avx2Ops>(s, sa, l, d, da);
-        _mm256_store_ps(ch.fr[0] + i, _mm256_blendv_ps(old[0], d[0], apply));
-        _mm256_store_ps(ch.fr[1] + i, _mm256_blendv_ps(old[1], d[1], apply));
-        _mm256_store_ps(ch.fr[2] + i, _mm256_blendv_ps(old[2], d[2], apply));
-        _mm256_store_ps(ch.fr[3] + i, _mm256_blendv_ps(old[3], da, apply));
+        }
+        const __m256i packed = _mm256_or_si256(
+            _mm256_or_si256(_mm256_slli_epi32(_mm256_srli_epi32(r, 8), 16), _mm256_slli_epi32(_mm256_srli_epi32(g, 8), 8)),
+            _mm256_srli_epi32(b, 8));
+        const __m256i bytes = _mm256_shuffle_epi8(packed, compact);
+        uint8_t* o = out + 3 * static_cast<size_t>(i);
+        const __m128i lo = _mm256_castsi256_si128(bytes), hi = _mm256_extracti128_si256(bytes, 1);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(o), lo);
+        const uint32_t loTail = static_cast<uint32_t>(_mm_extract_epi32(lo, 2));
+        std::memcpy(o + 8, &loTail, 4);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(o + 12), hi);
+        const uint32_t hiTail = static_cast<uint32_t>(_mm_extract_epi32(hi, 2));
+        std::memcpy(o + 20, &hiTail, 4);
     }
     if (i < count)
         fallback(context, i, count - i);
@@ -262,7 +372,7 @@ void Avx2ColourSpan(ChunkState& ch, const uint16_t* source, int32_t count, int32
 
 RowKernels MakeAvx2Kernels() noexcept
 {
-    RowKernels k{&Avx2OpaqueNormal, &Avx2Background, &Avx2Pack, {}, {}};
+    RowKernels k{&Avx2OpaqueNormal, &Avx2Background, &Avx2Pack, &Avx2PackMixed, {}, {}};
     k.colour[engine::kNormal] = &Avx2ColourSpan<engine::kNormal>;
     k.colour[engine::kMultiply] = &Avx2ColourSpan<engine::kMultiply>;
     k.colour[engine::kScreen] = &Avx2ColourSpan<engine::kScreen>;

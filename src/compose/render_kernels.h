@@ -36,10 +36,11 @@ using FormulaSpanFn = void (*)(ChunkState& chunk, int32_t count);
 using FallbackFn = void (*)(void* context, int32_t start, int32_t count);
 
 // Opaque-layer Normal span (mode 0, opacity 255 or more, no layer mask, no floating result in the
-// span): per pixel, A = 0 keeps acc; over an empty backdrop acc = (R, G, B, A); A >= 0xFF00 over a
-// non-empty one acc = (R, G, B, 0xFFFF); anything else goes to fallback.
-using OpaqueNormalFn = void (*)(const uint16_t* source, uint16_t* acc, int32_t count, FallbackFn fallback,
-                                void* context);
+// chunk): per pixel, A = 0 keeps acc; over an empty backdrop acc = (R, G, B, A); A >= 0xFF00 over a
+// non-empty one acc = (R, G, B, 0xFFFF). Works in groups of 8 and stops before the first group
+// holding a pixel it cannot finish in integers (partial alpha over a non-empty backdrop); returns
+// the number of pixels done (count, or a multiple of 8 below it).
+using OpaqueNormalFn = int32_t (*)(const uint16_t* source, uint16_t* acc, int32_t count);
 // First entry when it is the background: acc = (R, G, B, 0xFFFF).
 using BackgroundFn = void (*)(const uint16_t* source, uint16_t* acc, int32_t count);
 // Integer results, no tracing or tint: fully opaque pixels become their high bytes B, G, R; the
@@ -47,17 +48,26 @@ using BackgroundFn = void (*)(const uint16_t* source, uint16_t* acc, int32_t cou
 using PackFn = void (*)(const uint16_t* acc, uint8_t* out, int32_t count, FallbackFn fallback, void* context);
 
 // A colour-mode entry (mode 0..18 but 19, no layer mask, no pre-step) over the chunk, reading the
-// layer's pixels directly: w = A, or A x (opacity + 1) / 256 below opacity 255; pixels with A = 0
-// are skipped; every other pixel must already hold a floating result (and for mode 0 have
-// w < 0xFF00), and gets the formula. A group of 8 that does not fit that, and the last partial
-// group, go to fallback, which runs the general steps for it.
-using ColourSpanFn = void (*)(ChunkState& chunk, const uint16_t* source, int32_t count, int32_t mode,
-                              uint32_t opacity, FallbackFn fallback, void* context);
+// layer's pixels directly: w = A, or A x (opacity + 1) / 256 below opacity 255. Per pixel: A = 0
+// is skipped; over an empty backdrop the texture modes give 0 and the others (R, G, B, w); mode 0
+// with w >= 0xFF00 over a non-empty backdrop gives (R, G, B, 0xFFFF); everything else gets the
+// formula. A group of 8 it cannot do in vector form (an empty backdrop below a colour mode under
+// opacity 255) and the last partial group go to fallback, which runs the general steps for it.
+// Returns true when some pixel got a floating result.
+// Pixels [start, count) with start a multiple of 8; source points at chunk pixel 0.
+using ColourSpanFn = bool (*)(ChunkState& chunk, const uint16_t* source, int32_t start, int32_t count,
+                              int32_t mode, uint32_t opacity, FallbackFn fallback, void* context);
+
+// As PackFn for a chunk that also holds floating results: each pixel's final value is
+// trunc(colour x 65280), trunc(alpha x 65535) where the floating result is latest, else acc.
+using PackMixedFn = void (*)(const ChunkState& chunk, uint8_t* out, int32_t count, FallbackFn fallback,
+                             void* context);
 
 struct RowKernels {
     OpaqueNormalFn opaqueNormal;
     BackgroundFn background;
     PackFn pack;
+    PackMixedFn packMixed; // null: the finishing loop does it
     FormulaSpanFn formula[engine::kModeCount]; // by formula number (FormulaOf); null where unused
     ColourSpanFn colour[engine::kModeCount];   // by formula number; null where there is none
 };

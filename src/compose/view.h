@@ -27,6 +27,10 @@ struct RenderExtent {
 };
 RenderExtent RenderSize(int32_t x, int32_t y, int32_t width, int32_t height) noexcept;
 
+// Source pixels composited since load (each pixel of the visit list's stack counted once); read by
+// the benchmarks and tests to show that an enlargement composites each canvas pixel once.
+extern uint64_t compositedPixels;
+
 // Kernel selection. Reference runs every entry through the general per-pixel rule (no integer
 // row shortcuts); Scalar adds the integer row kernels; Best uses their AVX2 forms where the
 // processor has them (the default). All three give the same bytes; tests compare them.

@@ -123,7 +123,7 @@ void WeightedPixels(const uint8_t* src, uint16_t* dst, size_t count, const uint1
 // streams the planes; the pixels of the block then follow, in the scalar or the SIMD form.
 template <bool kMask, bool kTexture>
 void WeightedRow(const uint8_t* src, uint16_t* dst, size_t n, const uint8_t* texture, const uint16_t* maskRow,
-                     bool lockAlpha, bool simd) noexcept
+                 bool lockAlpha, bool simd) noexcept
 {
     constexpr size_t kBlock = 512;
     uint16_t weights[kBlock];

@@ -51,10 +51,6 @@ inline __m128i WeightedGeneral(__m128i sfLo, __m128i sfHi, __m128i dkLo, __m128i
     return _mm_add_epi16(_mm_add_epi16(MulShift8(sfLo, sfHi), dkHi), carry);
 }
 
-} // namespace
-
-namespace {
-
 // ---- AVX2: four pixels per step, the same lane operations as the SSE2 step below --------------------
 
 #define TAV_AVX2 __attribute__((target("avx2")))
@@ -83,8 +79,9 @@ TAV_AVX2 inline __m256i WeightedGeneral256(__m256i sfLo, __m256i sfHi, __m256i d
     return _mm256_add_epi16(_mm256_add_epi16(MulShift8_256(sfLo, sfHi), dkHi), carry);
 }
 
-TAV_AVX2 void WeightedPixelsAvx2(const uint8_t* src, uint16_t* dst, size_t count, const uint16_t* weights,
-                                 bool lockAlpha) noexcept
+template <bool kLockAlpha>
+TAV_AVX2 void WeightedPixelsAvx2(const uint8_t* src, uint16_t* dst, size_t count,
+                                 const uint16_t* weights) noexcept
 {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i ones = _mm256_set1_epi16(-1);
@@ -117,28 +114,21 @@ TAV_AVX2 void WeightedPixelsAvx2(const uint8_t* src, uint16_t* dst, size_t count
         const __m256i onClear = Pick256(alphaLanes, dkHi, d);
         __m256i put = Pick256(emptyDest, onEmpty, Pick256(clearSource, onClear, weighted));
         put = Pick256(none, d, put);
-        if (lockAlpha)
+        if constexpr (kLockAlpha)
             put = Pick256(alphaLanes, d, put);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 4 * i), put);
     }
     if (i < count)
-        WeightedPixelsSse2(src + 4 * i, dst + 4 * i, count - i, weights + i, lockAlpha);
+        WeightedPixelsSse2(src + 4 * i, dst + 4 * i, count - i, weights + i, kLockAlpha);
 }
 
-} // namespace
+// ---- SSE2: two pixels per step -------------------------------------------------------------------------
 
-void WeightedPixelsSimd(const uint8_t* src, uint16_t* dst, size_t count, const uint16_t* weights,
-                        bool lockAlpha) noexcept
+template <bool kLockAlpha>
+void WeightedPixelsSse2Step(const uint8_t* src, uint16_t* dst, size_t count, const uint16_t* weights) noexcept
 {
-    if (WeightedLoadSimdLevel() >= 2)
-        WeightedPixelsAvx2(src, dst, count, weights, lockAlpha);
-    else
-        WeightedPixelsSse2(src, dst, count, weights, lockAlpha);
-}
 
-void WeightedPixelsSse2(const uint8_t* src, uint16_t* dst, size_t count, const uint16_t* weights,
-                        bool lockAlpha) noexcept
-{
+
     const __m128i zero = _mm_setzero_si128();
     const __m128i ones = _mm_set1_epi16(-1);
     // Lanes 3 and 7 carry alpha.
@@ -174,12 +164,34 @@ void WeightedPixelsSse2(const uint8_t* src, uint16_t* dst, size_t count, const u
         const __m128i onClear = Pick(alphaLanes, dkHi, d);
         __m128i put = Pick(emptyDest, onEmpty, Pick(clearSource, onClear, weighted));
         put = Pick(none, d, put);
-        if (lockAlpha)
+        if constexpr (kLockAlpha)
             put = Pick(alphaLanes, d, put);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * i), put);
     }
     if (i < count)
-        WeightedPixelsScalar(src + 4 * i, dst + 4 * i, count - i, weights + i, lockAlpha);
+        WeightedPixelsScalar(src + 4 * i, dst + 4 * i, count - i, weights + i, kLockAlpha);
+}
+
+} // namespace
+
+void WeightedPixelsSse2(const uint8_t* src, uint16_t* dst, size_t count, const uint16_t* weights,
+                        bool lockAlpha) noexcept
+{
+    if (lockAlpha)
+        WeightedPixelsSse2Step<true>(src, dst, count, weights);
+    else
+        WeightedPixelsSse2Step<false>(src, dst, count, weights);
+}
+
+void WeightedPixelsSimd(const uint8_t* src, uint16_t* dst, size_t count, const uint16_t* weights,
+                        bool lockAlpha) noexcept
+{
+    if (WeightedLoadSimdLevel() < 2)
+        WeightedPixelsSse2(src, dst, count, weights, lockAlpha);
+    else if (lockAlpha)
+        WeightedPixelsAvx2<true>(src, dst, count, weights);
+    else
+        WeightedPixelsAvx2<false>(src, dst, count, weights);
 }
 
 } // namespace tav::engine

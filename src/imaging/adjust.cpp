@@ -4,6 +4,7 @@
 
 #include "engine/buffer.h"
 #include "imaging/colour.h"
+#include "imaging/colour_memo.h"
 #include "imaging/filters.h"
 
 namespace tav::imaging {
@@ -45,46 +46,21 @@ uint32_t AdjustColour(int32_t r, int32_t g, int32_t b, int32_t hueShift, double 
            uint32_t{static_cast<uint8_t>(outB)} << 16;
 }
 
-// Direct-mapped memo rgb -> result: the adjustment is a pure function of the colour, so a repeated
-// colour reuses its result exactly.
-struct Memo {
-    static constexpr uint32_t kSize = 1u << 14;
-    uint32_t key[kSize];
-    uint32_t value[kSize];
-};
-
 template <bool kHSV>
 int32_t Adjust(uint8_t* buffer, int32_t width, int32_t height, int32_t hueShift, int32_t saturationDelta,
                int32_t secondDelta)
 {
+    // Decision: a null buffer is refused with 0 (the neutral result); other sizes return width as usual.
     if (!buffer)
         return 0;
     if (width <= 0 || height <= 0)
         return width;
     const double ds = saturationDelta * 0.01, dx = secondDelta * 0.01;
-    Buffer<Memo> memo;
-    const bool cached = filterFastPaths && memo.Allocate(1);
-    if (cached)
-        std::memset(memo.data->key, 0, sizeof memo.data->key);
+    // The adjustment is a pure function of the colour: repeated colours reuse their result.
     const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
-    for (uint8_t* p = buffer; p != buffer + 4 * pixels; p += 4) {
-        const uint32_t rgb = p[0] | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16;
-        uint32_t result;
-        if (cached) {
-            const uint32_t slot = (rgb * 2654435761u) >> 18;
-            if (memo.data->key[slot] == (rgb | 1u << 24)) {
-                result = memo.data->value[slot];
-            } else {
-                result = AdjustColour<kHSV>(p[0], p[1], p[2], hueShift, ds, dx);
-                memo.data->key[slot] = rgb | 1u << 24;
-                memo.data->value[slot] = result;
-            }
-        } else {
-            result = AdjustColour<kHSV>(p[0], p[1], p[2], hueShift, ds, dx);
-        }
-        p[0] = static_cast<uint8_t>(result), p[1] = static_cast<uint8_t>(result >> 8);
-        p[2] = static_cast<uint8_t>(result >> 16);
-    }
+    ConvertPixels(buffer, buffer, pixels, filterFastPaths, [&](int32_t r, int32_t g, int32_t b) {
+        return AdjustColour<kHSV>(r, g, b, hueShift, ds, dx);
+    });
     return width;
 }
 

@@ -81,8 +81,8 @@ inline void PutRGBA(int32_t x, int32_t y, int64_t r, int64_t g, int64_t b, int64
 // Each real clamped to 0 .. 1, times 255, truncated.
 inline uint8_t UnitToByte(double v) noexcept
 {
-    const double c = v < 0.0 ? 0.0 : v > 1.0 ? 1.0 : v;
-    return static_cast<uint8_t>(c == c ? c * 255 : 0);
+    const double low = v > 0.0 ? v : 0.0; // NaN fails the test and becomes 0
+    return static_cast<uint8_t>((low < 1.0 ? low : 1.0) * 255);
 }
 inline void PutRGBAf(int32_t x, int32_t y, double r, double g, double b, double a) noexcept
 {

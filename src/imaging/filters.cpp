@@ -3,6 +3,7 @@
 #include "imaging/filters.h"
 
 #include <algorithm>
+#include <immintrin.h>
 #include <cstdlib>
 #include <cstring>
 
@@ -50,24 +51,95 @@ void FillPairTable(PairTable& table, Blend blend) noexcept
 // each loop stopping before its "to" value, all four horizontal (next = (x + dx, y)), then all four
 // vertical (next = (x, y + dy)); the diagonal is (x + dx, y + dy) in both. Every visited current,
 // next and diagonal pixel therefore lies inside the image. A rule may rewrite the next pixel, and
-// later visits see the rewritten value, so the order is part of the result.
+// later visits see the rewritten value, so the order is part of the result. Whether rows or columns
+// form the outer loop does not change it: a pixel is rewritten only as the next pixel of one visit,
+// and every visit that reads it as current or diagonal falls on the same side of that visit in both
+// nestings.
+struct Direction {
+    int32_t x0, x1, dx, y0, y1, dy;
+};
+struct Directions {
+    Direction d[4];
+};
+inline Directions SweepDirections() noexcept
+{
+    const int32_t w = ctx.width, h = ctx.height;
+    return {{{0, w - 1, 1, 0, h - 1, 1}, {w - 1, 0, -1, h - 1, 0, -1}, {w - 1, 0, -1, 0, h - 1, 1}, {0, w - 1, 1, h - 1, 0, -1}}};
+}
+
+// The vertical sweeps of a pair rule written as a choice of coefficients: the rule picks index 0, 1
+// or 2 from the luminances of current, next and diagonal, and next becomes trunc(f[i] n + g[i] c),
+// clamped, with f[0] = 1, g[0] = 0 leaving it exactly as it is. Since the visits of one row are
+// independent, a row's luminances are taken first (the diagonal's before any visit writes it) and
+// the blends then run four channels at a time in double precision: the same products and sum as the
+// scalar rule, so the same bytes.
+template <class Decide>
+__attribute__((target("avx2"))) bool VerticalSweepsAVX2(const Decide& decide, const double f[3], const double g[3],
+                                                        bool skipUnchanged)
+{
+    const int32_t w = ctx.width;
+    const ptrdiff_t stride = ctx.rowStride;
+    uint8_t* const base = ctx.destination;
+    Buffer<int32_t> lums;
+    if (!lums.Allocate(2 * static_cast<size_t>(w)))
+        return false; // the scalar sweeps need no memory
+    int32_t* const lumC = lums.data;
+    int32_t* const lumN = lums.data + w;
+    const __m256d zero = _mm256_setzero_pd(), top = _mm256_set1_pd(255.0);
+    const __m256d fv[3] = {_mm256_set1_pd(f[0]), _mm256_set1_pd(f[1]), _mm256_set1_pd(f[2])};
+    const __m256d gv[3] = {_mm256_set1_pd(g[0]), _mm256_set1_pd(g[1]), _mm256_set1_pd(g[2])};
+    for (const Direction& d : SweepDirections().d) {
+        const ptrdiff_t next = d.dy * stride;
+        const int32_t first = std::min(d.x0, d.x1 - d.dx), last = std::max(d.x0, d.x1 - d.dx); // visited columns
+        for (int32_t y = d.y0; y != d.y1; y += d.dy) {
+            uint8_t* row = base + y * stride;
+            const uint8_t* nextRow = row + next;
+            for (int32_t x = 0; x < w; ++x) {
+                lumC[x] = Lum(row + 4 * x);
+                lumN[x] = Lum(nextRow + 4 * x);
+            }
+            for (int32_t x = first; x <= last; ++x) {
+                const int32_t pick = decide(lumC[x], lumN[x], lumN[x + d.dx]);
+                if (pick == 0 && skipUnchanged)
+                    continue;
+                uint8_t* c = row + 4 * x;
+                uint8_t* n = c + next;
+                int32_t cv, nv;
+                std::memcpy(&cv, c, 4);
+                std::memcpy(&nv, n, 4);
+                const __m256d cd = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(cv)));
+                const __m256d nd = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(nv)));
+                __m256d v = _mm256_add_pd(_mm256_mul_pd(fv[pick], nd), _mm256_mul_pd(gv[pick], cd));
+                v = _mm256_min_pd(_mm256_max_pd(v, zero), top);
+                __m128i r = _mm256_cvttpd_epi32(v);
+                r = _mm_packus_epi16(_mm_packus_epi32(r, r), r);
+                const int32_t out = _mm_cvtsi128_si32(r);
+                std::memcpy(n, &out, 4);
+            }
+        }
+    }
+    return true;
+}
+
+bool UseVectorSweeps() noexcept
+{
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return filterFastPaths && avx2;
+}
+
 template <class Rule>
-void EightSweeps(Rule& rule)
+void HorizontalSweeps(Rule& rule)
 {
     const int32_t w = ctx.width, h = ctx.height;
     if (w <= 1 || h <= 1)
         return;
-    struct Direction {
-        int32_t x0, x1, dx, y0, y1, dy;
-    };
-    const Direction directions[4] = {
-        {0, w - 1, 1, 0, h - 1, 1}, {w - 1, 0, -1, h - 1, 0, -1}, {w - 1, 0, -1, 0, h - 1, 1}, {0, w - 1, 1, h - 1, 0, -1}};
+    const Directions directions = SweepDirections();
     const ptrdiff_t stride = ctx.rowStride;
     uint8_t* const base = ctx.destination;
     // Horizontal: the next pixel of one visit is the current pixel of the following one, so it is
     // carried in registers with its luminance (recomputed only when the rule rewrote it). The
     // diagonal lies in another row, which this row's visits do not write.
-    for (const Direction& d : directions) {
+    for (const Direction& d : directions.d) {
         const ptrdiff_t step = 4 * d.dx;
         const ptrdiff_t diagonal = step + d.dy * stride;
         for (int32_t y = d.y0; y != d.y1; y += d.dy) {
@@ -88,9 +160,20 @@ void EightSweeps(Rule& rule)
             }
         }
     }
-    // Vertical: each visit of a row writes only its own pixel of the next row, and reads that row's
-    // diagonal before the visit that rewrites it, so the visits of one row are independent.
-    for (const Direction& d : directions) {
+}
+
+// Vertical: each visit of a row writes only its own pixel of the next row, and reads that row's
+// diagonal before the visit that rewrites it, so the visits of one row are independent.
+template <class Rule>
+void VerticalSweeps(Rule& rule)
+{
+    const int32_t w = ctx.width, h = ctx.height;
+    if (w <= 1 || h <= 1)
+        return;
+    const Directions directions = SweepDirections();
+    const ptrdiff_t stride = ctx.rowStride;
+    uint8_t* const base = ctx.destination;
+    for (const Direction& d : directions.d) {
         const ptrdiff_t step = 4 * d.dx;
         const ptrdiff_t next = d.dy * stride;
         const ptrdiff_t diagonal = step + next;
@@ -104,6 +187,25 @@ void EightSweeps(Rule& rule)
             }
         }
     }
+}
+
+template <class Rule>
+void EightSweeps(Rule& rule)
+{
+    HorizontalSweeps(rule);
+    VerticalSweeps(rule);
+}
+
+// The horizontal sweeps with the rule, then the vertical ones through the coefficient choice where
+// the vector unit allows it.
+// skipUnchanged: leave index-0 pixels alone (rules that rarely blend) rather than blending every
+// pixel with the identity (rules that nearly always do), whichever branches less.
+template <class Rule, class Decide>
+void EightSweeps(Rule& rule, const Decide& decide, const double f[3], const double g[3], bool skipUnchanged)
+{
+    HorizontalSweeps(rule);
+    if (ctx.width <= 1 || ctx.height <= 1 || !UseVectorSweeps() || !VerticalSweepsAVX2(decide, f, g, skipUnchanged))
+        VerticalSweeps(rule);
 }
 
 // Four-channel pair blend through either the table or the expression.
@@ -156,7 +258,14 @@ void AntiAlias()
         }
         return false;
     };
-    EightSweeps(rule);
+    // (1 - t) c + t n is t n + (1 - t) c: the sum of the same two products.
+    const double f[3] = {1, t1, t2}, g[3] = {0, 1 - t1, 1 - t2};
+    auto decide = [&](int32_t lc, int32_t ln, int32_t ld) {
+        if (lc - ln > down)
+            return lc - ld <= 0 ? 1 : 0;
+        return (ln - lc > up && ld - lc <= 0) ? 2 : 0;
+    };
+    EightSweeps(rule, decide, f, g, true);
 }
 
 void ValueBlur()
@@ -177,7 +286,11 @@ void ValueBlur()
         }
         return false;
     };
-    EightSweeps(rule);
+    const double f[3] = {1, f1, f2}, g[3] = {0, 1 - f1, 1 - f2};
+    auto decide = [&](int32_t lc, int32_t ln, int32_t) {
+        return lc > ln ? (use1 ? 1 : 0) : (lc < ln && use2) ? 2 : 0;
+    };
+    EightSweeps(rule, decide, f, g, false);
 }
 
 void NoiseReduction()
@@ -193,7 +306,9 @@ void NoiseReduction()
             return blend.Apply4(c, n), true;
         return false;
     };
-    EightSweeps(rule);
+    const double f[3] = {1, w, w}, g[3] = {0, 1 - w, 1 - w};
+    auto decide = [&](int32_t lc, int32_t ln, int32_t) { return std::abs(lc - ln) < threshold ? 1 : 0; };
+    EightSweeps(rule, decide, f, g, false);
 }
 
 void NoiseReductionRGB()
@@ -382,6 +497,7 @@ int32_t RunFilter(uint8_t* source, uint8_t* destination, int32_t width, int32_t 
     ctx.ChainFlag = static_cast<uint8_t>(chain);
     if (ctx.ChainFlag == 0 && source != destination)
         std::memcpy(destination, source, static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    // Decision: a run that reached the name matching returns 1 (a null name matches nothing).
     if (!name)
         return 1;
     // Every name is compared, NUL included; the names are distinct, so at most one runs.

@@ -9,6 +9,7 @@
 #include "engine/canvas.h"
 #include "engine/layers.h"
 #include "imaging/colour.h"
+#include "imaging/colour_memo.h"
 #include "imaging/filter_kernels.h"
 #include "mask/mask.h"
 
@@ -64,45 +65,13 @@ const LightnessTables& Lightness() noexcept
     return *tables;
 }
 
-// Direct-mapped memo of a pure per-colour function: rgb -> rgb. Exact by construction.
-struct ColourCache {
-    static constexpr uint32_t kSize = 1u << 14;
-    uint32_t key[kSize];   // rgb | 1 << 24 when filled
-    uint32_t value[kSize]; // packed result
-    void Clear() noexcept { std::memset(key, 0, sizeof key); }
-    static uint32_t Slot(uint32_t rgb) noexcept { return (rgb * 2654435761u) >> 18; }
-};
-
 template <class Convert>
 void ForEachPixelColour(Convert convert)
 {
-    // Reads the read pixel, writes channels 0-2 of the destination; alpha stays.
-    Buffer<ColourCache> cache;
-    const bool cached = filterFastPaths && cache.Allocate(1);
-    if (cached)
-        cache.data->Clear();
-    for (int32_t y = 0; y < ctx.height; ++y) {
-        const uint8_t* in = ReadBase() + Offset(0, y);
-        uint8_t* out = WriteAt(0, y);
-        for (int32_t x = 0; x < ctx.width; ++x, in += 4, out += 4) {
-            const uint32_t rgb = in[0] | uint32_t{in[1]} << 8 | uint32_t{in[2]} << 16;
-            uint32_t result;
-            if (cached) {
-                const uint32_t slot = ColourCache::Slot(rgb);
-                if (cache.data->key[slot] == (rgb | 1u << 24)) {
-                    result = cache.data->value[slot];
-                } else {
-                    result = convert(in[0], in[1], in[2]);
-                    cache.data->key[slot] = rgb | 1u << 24;
-                    cache.data->value[slot] = result;
-                }
-            } else {
-                result = convert(in[0], in[1], in[2]);
-            }
-            out[0] = static_cast<uint8_t>(result), out[1] = static_cast<uint8_t>(result >> 8);
-            out[2] = static_cast<uint8_t>(result >> 16);
-        }
-    }
+    // Reads the read pixel, writes channels 0-2 of the destination; alpha stays. The library's rows
+    // are packed (stride = width x 4), so the image is one run of pixels.
+    ConvertPixels(ReadBase(), ctx.destination, static_cast<size_t>(ctx.width) * static_cast<size_t>(ctx.height),
+                  filterFastPaths, convert);
 }
 
 uint32_t PackClamped(int64_t r, int64_t g, int64_t b) noexcept
@@ -341,7 +310,9 @@ void FilterReflection()
     const int32_t w = ctx.width, h = ctx.height;
     if (w <= 0 || h <= 0)
         return;
-    const int32_t g = static_cast<int32_t>(Trunc64((1 - ctx.P1) * (h - 1)));
+    // Decision: a line row beyond the image (amounts far outside 0 .. 1000) is taken as -1 or H; the
+    // reflection then starts above the top row, or there is none.
+    const int32_t g = ToCoord((1 - ctx.P1) * (h - 1), h);
     // Fade step per row: (P2 - (1 - P3) P2) / (H / 16).
     // Decision: under 16 rows H / 16 is 0; the first reflected row keeps t = P2 and every later row
     // gets t = 0 (transparent) instead of a division by zero.
@@ -387,7 +358,8 @@ void FilterFader()
 {
     int32_t x0 = 0, y0 = 0, x1 = ctx.width - 1, y1 = ctx.height - 1;
     if (ctx.F1 == 1) {
-        // Decision: an empty or missing current layer leaves the whole image as the extent, and the
+        // Decision: without a filled current layer the extents are not written and the whole image is
+        // the extent; a layer with no opaque pixel reports an empty extent, which changes nothing. The
         // extent is limited to the image.
         int32_t l = x0, t = y0, r = x1, b = y1;
         engine::FindDataExtentsLayer(engine::currentLayerIndex, &l, &t, &r, &b);

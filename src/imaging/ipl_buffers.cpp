@@ -183,6 +183,7 @@ int32_t FindUnusedColor(const uint8_t* image, int32_t width, int32_t height)
     // order, so one presence bitmap over all 2^24 colours and a scan for its first clear bit give the
     // answer of the per-(green, blue) passes in a single pass over the image.
     Buffer<uint64_t> present;
+    // Decision: without the 2 MB bitmap the search falls back to the passes, which give the same answer.
     if (!present.Allocate((size_t{1} << 24) / 64))
         return FindUnusedColorByPasses(image, width, height);
     std::memset(present.data, 0, present.Bytes());

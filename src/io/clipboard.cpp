@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bindings/is3_dib.h"
+#include "bindings/is3_files.h"
 #include "bindings/is3_geometry.h"
 #include "bindings/is3_image.h"
 #include "brush/texture.h"
@@ -55,7 +56,9 @@ template <class Make>
 bool ReplaceNewRGBA(int32_t width, int32_t height, Make&& make)
 {
     Buffer<uint8_t> result;
-    if (width <= 0 || height <= 0 || !result.Allocate(static_cast<size_t>(width) * static_cast<size_t>(height) * 4))
+    // Decision: a scaled or turned picture obeys the same pixel limit as pictures read from files.
+    if (width <= 0 || height <= 0 || int64_t{width} * height > bindings::imagePixelLimit ||
+        !result.Allocate(static_cast<size_t>(width) * static_cast<size_t>(height) * 4))
         return false;
     std::memset(result.data, 0, result.Bytes());
     if (!make(result.data))
@@ -77,14 +80,19 @@ int32_t PlaceIntoCurrentLayer(int32_t x, int32_t y)
     if (src && NewRGBA.pixels &&
         bindings::IS3OverlayImage(src, canvasWidth, canvasHeight, 4, canvasWidth * 4, NewRGBA.pixels.data,
                                   NewRGBA.width, NewRGBA.height, NewRGBA.width * 4, x, y, 1.0, 1)) {
+        // The buffer is canvas-sized: a layer of another size is loaded only as far as the buffer reaches.
         if (layer)
-            engine::LoadRGBA32Layer(src, canvasWidth * 4, engine::currentLayerIndex, 0, 0, layer->width, layer->height,
-                                    1);
+            engine::LoadRGBA32Layer(src, canvasWidth * 4, engine::currentLayerIndex, 0, 0,
+                                    std::min(layer->width, canvasWidth), std::min(layer->height, canvasHeight), 1);
         placed = 1;
     }
     imaging::FreeSrcBuffer32();
     return placed;
 }
+
+// Positions this far outside lie outside whatever their picture covers; the clamp keeps the
+// placement arithmetic inside 32 bits.
+int32_t ClampPosition(int32_t v) noexcept { return std::clamp(v, -(1 << 30), 1 << 30); }
 
 } // namespace
 
@@ -145,6 +153,8 @@ int32_t FromClipboard()
 
 int32_t FromClipboardInto(int32_t x, int32_t y, int32_t centre)
 {
+    x = ClampPosition(x);
+    y = ClampPosition(y);
     FromClipboard();
     if (!NewRGBA.pixels)
         return 0;
@@ -162,6 +172,8 @@ int32_t FromClipboardIntoScaled(PasteVariant variant, int32_t x, int32_t y, floa
 {
     if (!FromClipboard() || !NewRGBA.pixels)
         return 0;
+    x = ClampPosition(x);
+    y = ClampPosition(y);
     const bool byFactor = variant == PasteVariant::kScaleFactor;
     // Scale.
     const int32_t w0 = NewRGBA.width, h0 = NewRGBA.height;

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "bindings/is3_files.h"
 #include "bindings/is3_image.h"
@@ -130,6 +131,22 @@ int32_t ReadSized(uint8_t* destination, int32_t width, int32_t height, const cha
 {
     if (!destination)
         return 0;
+    if (!rgb) {
+        // Decision: an RGBA read of a picture (not a metafile) decodes straight into the host's
+        // buffer, saving a picture-sized allocation and copy; the size is checked from the header
+        // first, so a picture of another size leaves the buffer untouched.
+        IS3Source* source = IS3OpenFileSource(path);
+        if (!source)
+            return 0;
+        const int32_t type = IS3GuessFileType(source);
+        IS3Seek(source, 0, 0);
+        if (type != kIS3WMF && type != kIS3EMF) {
+            const int32_t read = IS3ReadImageToRGBAInto(source, destination, width, height);
+            IS3CloseSource(source);
+            return read;
+        }
+        IS3CloseSource(source);
+    }
     int32_t w = 0, h = 0;
     GlobalBlock picture{ReadPicture(path, rgb, &w, &h)};
     if (!picture.data || w != width || h != height)
@@ -266,15 +283,22 @@ Format Rgba32Format(const char* e) noexcept
     return Format::kNone;
 }
 
+// Closes a destination however the scope ends (a writer may throw on a failed allocation).
+struct DestCloser {
+    IS3Dest* dest;
+    ~DestCloser() { IS3CloseDest(dest); }
+    int32_t Close() { return IS3CloseDest(std::exchange(dest, nullptr)); }
+};
+
 // Writes through a destination opened on path; the result is the writer's and the close's.
 template <class Write>
 int32_t WithDest(const char* path, Write&& write)
 {
-    IS3Dest* dest = IS3OpenFileDest(path, 0);
-    if (!dest)
+    DestCloser closer{IS3OpenFileDest(path, 0)};
+    if (!closer.dest)
         return 0;
-    const int32_t written = write(dest);
-    const int32_t closed = IS3CloseDest(dest);
+    const int32_t written = write(closer.dest);
+    const int32_t closed = closer.Close();
     return written && closed ? written : 0;
 }
 

@@ -48,10 +48,20 @@ void SavePage(const char* path, PageFormat format, int32_t dpi)
     Buffer<uint8_t> row8;
     if (!row64.Allocate(static_cast<size_t>(width) * 4) || !row8.Allocate(static_cast<size_t>(width) * 4))
         return;
-    IS3Dest* dest = IS40_OpenFileDest(path, 0);
-    if (!dest)
+    // The writer is destroyed and the destination closed however the loop ends.
+    struct Open {
+        IS3Dest* dest;
+        IS40LineWriter* writer = nullptr;
+        ~Open()
+        {
+            IS40_DestroyWriteLines(writer);
+            IS40_CloseDest(dest);
+        }
+    } open{IS40_OpenFileDest(path, 0)};
+    if (!open.dest)
         return;
-    if (IS40LineWriter* writer = StartWriter(format, dest, width, height, dpi)) {
+    open.writer = StartWriter(format, open.dest, width, height, dpi);
+    if (IS40LineWriter* writer = open.writer) {
         // Bitmaps store the bottom row first; every other format the top row.
         const bool bottomUp = format == PageFormat::kBMP;
         for (int32_t i = 0; i < height; ++i) {
@@ -67,9 +77,7 @@ void SavePage(const char* path, PageFormat format, int32_t dpi)
             if (!IS40_WriteNextLine(writer, row8.get()))
                 break;
         }
-        IS40_DestroyWriteLines(writer);
     }
-    IS40_CloseDest(dest);
 }
 
 } // namespace

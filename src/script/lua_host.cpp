@@ -1,5 +1,6 @@
 #include "script/lua_host.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -262,8 +263,10 @@ int Flush(lua_State*)
     engine::Layer* layer = engine::CurrentWithPixels();
     if (!s || !d)
         return 0;
+    // The buffer is canvas-sized: a layer of another size is loaded only as far as the buffer reaches.
     if (layer)
-        engine::LoadRGBA32Layer(d, W() * 4, engine::currentLayerIndex, 0, 0, layer->width, layer->height, 1);
+        engine::LoadRGBA32Layer(d, W() * 4, engine::currentLayerIndex, 0, 0, std::min(layer->width, W()),
+                                std::min(layer->height, H()), 1);
     std::memcpy(s, d, engine::CanvasPixels() * 4);
     return 0;
 }

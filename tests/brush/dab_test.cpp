@@ -28,8 +28,9 @@ TEST_F(DabTest, NormalAndMultiplyPixels)
         // Transparent destination: the source colour and alpha V sA >> 16.
         {"normal onto empty", 32, {1, 2, 3, 0}, 65535, 0xFF00, 0x8000, 0, 256, {0xFF00, 0x8000, 0, 65534}},
         {"normal onto empty, half", 32, {1, 2, 3, 0}, 0x8000, 0xFF00, 0x8000, 0, 256, {0xFF00, 0x8000, 0, 0x7FFF}},
-        // Full coverage on an opaque destination: (65535 s) >> 16 = s - 1 for every s > 0.
-        {"normal opaque", 32, {0x1234, 0x5678, 0x9ABC, 65535}, 65535, 0xFF00, 0x8000, 0, 256, {65279, 32767, 0, 65535}},
+        // Full coverage on an opaque destination: exactly the source colour.
+        {"normal opaque", 32, {0x1234, 0x5678, 0x9ABC, 65535}, 65535, 0xFF00, 0x8000, 0, 256, {0xFF00, 0x8000, 0, 65535}},
+        {"normal full over partly opaque", 32, {0x1234, 0x5678, 0x9ABC, 1}, 65535, 0xFF00, 0x8000, 0, 256, {0xFF00, 0x8000, 0, 65535}},
         {"normal opaque, half", 32, {0x1234, 0x5678, 0x9ABC, 65535}, 0x8000, 0xFF00, 0x8000, 0, 256, {34969, 27451, 19805, 65535}},
         {"normal half over half", 32, {0x4000, 0x2000, 0xFF00, 0x8000}, 0x8000, 0xFF00, 0x8000, 0, 256, {48980, 24574, 21758, 49151}},
         {"multiply", 33, {0x8000, 0xFF00, 0x4000, 0xC000}, 0xC000, 0x8000, 0x8000, 0xFF00, 256, {22935, 39191, 26122, 61439}},
@@ -334,6 +335,35 @@ TEST_F(DabTest, PerDabColourVariationAndPixelVariation)
     EXPECT_EQ(Get(6, 6), (Rgba{static_cast<uint16_t>(want), static_cast<uint16_t>(want), static_cast<uint16_t>(want), 65534}));
 }
 
+TEST_F(DabTest, PixelColourVariationReachesAlphaOnlyWithoutBlend)
+{
+    // e = ((range & ~1) - 2 (u mod range)) x 128 on R, G, B and A of the brush colour; with the blend
+    // on R, G, B of the buffer pixel only.
+    st.pixColorVary = 11;
+    st.randomSeed = 9;
+    brush::BuildPatternArray(brush::pixColorPattern, 1000, 3 * engine::brushAreaSize);
+    auto expectedOffset = [](uint32_t seed) {
+        seed = seed * 214013u + 2531011u;
+        const int32_t pos = static_cast<int32_t>((seed >> 16) & 0x7FFF) % engine::brushAreaSize;
+        return (10 - 2 * (brush::pixColorPattern.data[pos] % 11)) * 128;
+    };
+    brush::randomState = 21;
+    const int32_t e = expectedOffset(21);
+    TAV_DrawDabGrit(6, 6, 0x8000, 0x4000, 0x2000);
+    const uint16_t sA = static_cast<uint16_t>(std::min(65535, 65535 + e));
+    EXPECT_EQ(Get(6, 6), (Rgba{static_cast<uint16_t>(0x8000 + e), static_cast<uint16_t>(0x4000 + e),
+                               static_cast<uint16_t>(0x2000 + e), static_cast<uint16_t>((65535u * sA) >> 16)}));
+
+    st.blendStrength = 1;
+    uint16_t* b = Blend(0, 0);
+    b[0] = 0x1000, b[1] = 0x2000, b[2] = 0x3000, b[3] = 0x4000;
+    brush::randomState = 33;
+    const int32_t e2 = expectedOffset(33);
+    TAV_DrawDabGrit(8, 8, 0, 0, 0);
+    EXPECT_EQ(Get(8, 8), (Rgba{static_cast<uint16_t>(0x1000 + e2), static_cast<uint16_t>(0x2000 + e2),
+                               static_cast<uint16_t>(0x3000 + e2), static_cast<uint16_t>((65535u * 0x4000u) >> 16)}));
+}
+
 TEST_F(DabTest, BlendBufferSourceAndRemix)
 {
     st.blendStrength = 64;
@@ -478,12 +508,56 @@ TEST_F(DabTest, BadSizesStayInsideTheBuffers)
             TAV_DrawDabGrit(x, y, 0xFF00, 0, 0);
         TAV_DrawDabGritMask(10, 10);
     }
-    // A scale table pointing far outside the brush area.
+    // Scale tables pointing far outside the brush area, up to the int32 limits, with and without the turn.
     SetSize(8);
-    for (int32_t i = 0; i < 8; ++i)
-        st.scaleTable[i] = 100000 * (i % 2) - i;
-    TAV_DrawDabGrit(10, 10, 0xFF00, 0, 0);
-    TAV_DrawDabGritMask(10, 10);
+    for (int32_t rotate : {0, 1}) {
+        st.rotateBrushMode = rotate;
+        for (int32_t i = 0; i < 8; ++i)
+            st.scaleTable[i] = i % 2 ? 100000 * i : i % 4 ? INT32_MAX : INT32_MIN + i;
+        st.size = rotate ? INT32_MAX : 8;
+        for (auto [x, y] : {std::pair{10, 10}, {-2, -2}, {-1, 5}, {-4, -2}, {-6, 3}}) {
+            TAV_DrawDabGrit(x, y, 0xFF00, 0, 0);
+            TAV_DrawDabGritMask(x, y);
+        }
+    }
+}
+
+// Fields set far past what their setters store: the arithmetic stays defined and inside 16 bits.
+TEST_F(DabTest, ExtremeFieldsStayDefined)
+{
+    SetSize(6);
+    st.randomSeed = 1;
+    brush::BuildPatternArray(brush::pixColorPattern, 1000, 3 * engine::brushAreaSize);
+    brush::BuildPatternArray(brush::pixLumPattern, 256, 3 * engine::brushAreaSize);
+    for (int32_t extreme : {INT32_MAX, INT32_MIN, -1, 300}) {
+        SCOPED_TRACE(extreme);
+        st.colorVary = extreme;
+        st.pixColorVary = extreme;
+        st.pixLumVary = extreme;
+        st.alphaPercent = extreme < 0 ? extreme : 50;
+        st.alphaScale = extreme;
+        st.mixAmount = extreme;
+        st.mixInverse = extreme / -2;
+        st.mixShift = extreme;
+        st.blendPrimaryColorStrength = extreme;
+        st.blendPrimaryInverse = extreme;
+        st.blendStrengthInverse = extreme;
+        st.alphaLevel = extreme;
+        st.blendRemix = 1;
+        st.imageBrushMode = 1;
+        for (int32_t mode : {32, 33, 34, 42, 43, 44, 45, 46, 252, 295, 340, INT32_MIN, INT32_MAX}) {
+            st.mixMode = mode;
+            for (int32_t blend : {0, 1, extreme}) {
+                st.blendStrength = blend;
+                TAV_DrawDabGrit(10, 10, 0xFF00, 0x8000, 0x100);
+                st.eraseModeOn = 1;
+                TAV_DrawDabGrit(12, 11, 0xFF00, 0x8000, 0x100);
+                st.maskMakerOn = 1;
+                TAV_DrawDabGrit(11, 12, 0xFF00, 0x8000, 0x100);
+                st.maskMakerOn = 0;
+            }
+        }
+    }
 }
 
 TEST(DabWithoutCanvas, DoesNothingUnsafe)
@@ -527,7 +601,7 @@ TEST_F(DabTest, FastPathsMatchTheGeneralKernel)
     std::mt19937 rng(2024);
     auto pick = [&](int n) { return static_cast<int32_t>(rng() % static_cast<uint32_t>(n)); };
     std::vector<uint16_t> start(engine::CanvasPixels() * 4);
-    for (int trial = 0; trial < 120; ++trial) {
+    for (int trial = 0; trial < 160; ++trial) {
         SCOPED_TRACE(trial);
         st = brush::BrushState{};
         st.mixMode = trial % 7 == 0 ? 33 : 32;
@@ -559,6 +633,13 @@ TEST_F(DabTest, FastPathsMatchTheGeneralKernel)
                     variant[i] = static_cast<uint8_t>(pick(256));
             st.currentGrit = brush::gritVariants[pick(20)].data + pick(25) * engine::brushAreaSize;
         }
+        if (trial % 4 == 3) {
+            // The blend buffer as the source, with transparent, opaque and partial pixels.
+            st.blendStrength = 1 + pick(256);
+            st.blendStrengthInverse = 256 - st.blendStrength;
+            for (size_t i = 0; i < brush::blendBuffer.count; ++i)
+                brush::blendBuffer[i] = static_cast<uint16_t>(pick(3) == 0 ? 0 : pick(3) == 0 ? 65535 : pick(65536));
+        }
         brush::texturePlane.Reset();
         if (trial % 3 == 1) {
             ASSERT_TRUE(brush::texturePlane.Allocate(engine::CanvasPixels()));
@@ -584,14 +665,22 @@ TEST_F(DabTest, FastPathsMatchTheGeneralKernel)
             std::memcpy(engine::currentLayer->pixels, start.data(), start.size() * 2);
             std::mt19937 positions(seed);
             brush::randomState = seed;
-            for (int dab = 0; dab < 6; ++dab)
-                TAV_DrawDabGrit(static_cast<int32_t>(positions() % 80) - 8, static_cast<int32_t>(positions() % 64) - 8,
-                                static_cast<int32_t>(positions()), static_cast<int32_t>(positions()),
-                                static_cast<int32_t>(positions()));
+            for (int dab = 0; dab < 6; ++dab) {
+                const int32_t x = static_cast<int32_t>(positions() % 80) - 8;
+                const int32_t y = static_cast<int32_t>(positions() % 64) - 8;
+                const int32_t r = static_cast<int32_t>(positions()), g = static_cast<int32_t>(positions());
+                const int32_t b = static_cast<int32_t>(positions());
+                TAV_DrawDabGrit(x, y, r, g, b);
+            }
             results[path] = Snapshot(*engine::currentLayer);
         }
-        ASSERT_EQ(results[0], results[1]);
-        ASSERT_EQ(results[0], results[2]);
+        for (int path = 1; path < 3; ++path)
+            for (size_t i = 0; i < results[0].size(); ++i)
+                ASSERT_EQ(results[0][i], results[path][i])
+                    << "path " << path << " pixel (" << i / 4 % kCanvasWidth << ", " << i / 4 / kCanvasWidth
+                    << ") channel " << i % 4 << " mode " << st.mixMode << " start " << start[i] << " alpha "
+                    << results[0][i / 4 * 4 + 3] << " / " << results[path][i / 4 * 4 + 3] << " start alpha "
+                    << start[i / 4 * 4 + 3];
     }
 }
 

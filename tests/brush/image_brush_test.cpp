@@ -69,7 +69,7 @@ TEST_F(ImageBrush, StripFramesAndColouring)
             strip[(y * 16 + x) * 4 + 0] = static_cast<uint8_t>(x / 2 * 10);
             strip[(y * 16 + x) * 4 + 3] = 255;
         }
-    const std::string path = testing::TempDir() + "tavwork_strip.png";
+    const std::string path = test::ScratchPath("strip.png");
     TAV_LoadImageBrushFromRGBA32(strip.data(), 16, 2);
     TAV_SaveImageBrush(path.c_str());
     TAV_LoadImageBrushArray(path.c_str());

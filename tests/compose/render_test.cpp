@@ -363,7 +363,9 @@ TEST_F(RenderTest, EnlargementMatchesPerPixelLookup)
         SCOPED_TRACE(n);
         TAV_SetScale(n, 1.0f / static_cast<float>(n));
         const int32_t x0 = 5, y0 = 3;
+        const uint64_t before = compose::compositedPixels;
         const std::vector<uint8_t> big = RenderAll(x0, y0, 20, 10);
+        EXPECT_EQ(compose::compositedPixels - before, 20u * 10u); // each canvas pixel once
         ASSERT_EQ(columns, 20 * n);
         for (int32_t k = 0; k < 10 * n; ++k)
             for (int32_t i = 0; i < 20 * n; ++i)
@@ -531,9 +533,10 @@ TEST_F(RenderTest, EveryModeSameBytesWithAndWithoutShortcuts)
         for (int32_t slot = 2; slot <= 4; ++slot) {
             Layer(slot, slot == 3 ? engine::kModeNames[mode] : "Normal", slot == 3 ? 70 : 100);
             for (int32_t i = 0; i < W * H; ++i) {
-                // Slot 2 is half transparent everywhere, so over the background every pixel
+                // Slot 2 is half transparent on the upper rows, so over the background every pixel
                 // reaches slot 3 as a floating result (the vector colour spans).
-                const uint16_t alpha = slot == 2 ? 0x8000 : alphas[next() % 8];
+                // The lower rows have random alphas (0 included) in slot 2 too, for empty backdrops.
+                const uint16_t alpha = slot == 2 && i < W * H / 2 ? 0x8000 : alphas[next() % 8];
                 const Rgba p{static_cast<uint16_t>(next() * 2), static_cast<uint16_t>(next() * 2),
                              static_cast<uint16_t>(next() * 2), alpha};
                 std::memcpy(layers[slot].pixels + 4 * i, &p, 8);

@@ -368,6 +368,8 @@ TEST_F(MergeTest, BadInputTouchesNothingOutsideItsBuffers)
     TAV_MergeLayerIntoRect(3, host.data(), 500, 500, 4, 4);
     TAV_MergeLayerIntoRect(3, host.data(), -10, -10, 4, 4);
     TAV_MergeLayerIntoRect(3, host.data(), 0, 0, 0, 4);
+    TAV_MergeLayerIntoRect(3, host.data(), INT32_MIN, INT32_MIN, 4, 4);
+    TAV_MergeLayerIntoRect(3, host.data(), INT32_MAX, INT32_MAX, 4, 4);
     TAV_MergeLayerIntoRect(3, nullptr, 0, 0, 4, 4);
     EXPECT_EQ(host, untouched);
     TAV_MergeLayerIntoRect(3, host.data(), 62, 46, 4, 4); // only the 2 x 2 inside the canvas
@@ -376,6 +378,8 @@ TEST_F(MergeTest, BadInputTouchesNothingOutsideItsBuffers)
     EXPECT_EQ(Get(host.data(), 1, 2, 16), (Pixel{0x5555, 0x5555, 0x5555, 0}));
     TAV_MergeRect(nullptr, 0, 0, 4, 4);
     TAV_MergeRect(host.data(), 0, 0, -4, 4);
+    TAV_MergeRect(host.data(), 0, 0, INT32_MAX / 8 + 1, 1); // pitch would not fit: refused, nothing zeroed
+    EXPECT_EQ(Get(host.data(), 2, 1, 16), (Pixel{0x5555, 0x5555, 0x5555, 0}));
     TAV_Merge(nullptr);
     TAV_MergeLayerInto(3, nullptr);
 

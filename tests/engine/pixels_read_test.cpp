@@ -9,6 +9,7 @@
 
 #include "engine/canvas.h"
 #include "engine/layers.h"
+#include "engine/merge.h"
 #include "engine/pixels.h"
 #include "test_fixture.h"
 #include "undo/undo.h"
@@ -181,9 +182,7 @@ TEST_F(PixelRead, SinglePixelFormsClampsAndOutsideValues)
     std::memcpy(undo::BackColour(), picture.data(), picture.size() * 2);
     EXPECT_EQ(static_cast<uint32_t>(TAV_GetColorAtUnderLayer(kW - 1, kH - 1)), colourLast);
     EXPECT_EQ(static_cast<uint32_t>(TAV_GetRGBAAtUnderLayer(kW * 2, kH * 2)), rgbaLast);
-    if (!TAV_CanUndo()) {
-        EXPECT_EQ(TAV_GetColorAtHistory(kW - 1, kH - 1), 0);
-    }
+    EXPECT_EQ(TAV_GetColorAtHistory(kW - 1, kH - 1), 0); // no undo levels: no step
     EXPECT_EQ(TAV_GetColorAtMerged(kW, 0), 0xFFFFFF);
 
     EXPECT_EQ(TAV_GetRed64(3, 4), 3 << 8 | 1);
@@ -192,6 +191,33 @@ TEST_F(PixelRead, SinglePixelFormsClampsAndOutsideValues)
     EXPECT_EQ(TAV_GetAlpha64(3, 4), 0xC004);
     EXPECT_EQ(TAV_GetRed64(kW, 4), 0);
     EXPECT_EQ(TAV_GetAlpha64(3, -1), 0);
+}
+
+
+TEST_F(PixelRead, HistoryAndMergedReads)
+{
+    EXPECT_EQ(TAV_GetColorAtHistory(1, 1), 0); // nothing recorded yet
+    TAV_SetUndoLevels(5);
+    TAV_SetUndoMB(64);
+    TAV_SaveUndoBackBuffer(2);
+    TAV_Clear(1, 2, 3, 4);
+    TAV_SaveUndoBuffer(1, 0);
+    ASSERT_EQ(TAV_CanUndo(), 1);
+    const uint32_t back = engine::ColorAt(5, 6, reinterpret_cast<const uint8_t*>(undo::BackColour()));
+    EXPECT_EQ(static_cast<uint32_t>(TAV_GetColorAtHistory(5, 6)), back);
+    EXPECT_EQ(TAV_GetColorAtHistory(kW, 6), 0xFFFFFF);
+
+    // The merged read is the merge's own pixel in the colour form.
+    ASSERT_EQ(TAV_CreateLayer(1, kW, kH), 1);
+    TAV_SetLayerOptions(1, 1, 0, 100, "Normal");
+    TAV_SetLayerOptions(2, 1, 0, 50, "Normal");
+    uint16_t pixel[4] = {};
+    engine::MergeRect(pixel, 7, 8, 1, 1);
+    const uint32_t r = pixel[0] >> 8, g = pixel[1] >> 8, b = pixel[2] >> 8, a = pixel[3] >> 8;
+    const uint32_t want = a << 24 | r << 16 | g << 8 | b;
+    EXPECT_EQ(static_cast<uint32_t>(TAV_GetColorAtMerged(7, 8)), want);
+    EXPECT_NE(want, 0u);
+    EXPECT_EQ(TAV_GetColorAtMerged(-1, 8), 0xFFFFFF);
 }
 
 } // namespace

@@ -225,7 +225,11 @@ TEST_F(EffectRows, ThirtyTwoBitRowsRunTheirCallInTheirFrame)
 
 TEST_F(EffectRows, ContrastMaskWithAStyleIsNotThisRow)
 {
-    Process("Contrast Mask", {{500}, {}, 1});
+    // The row's other styles run the recipe body; this body alone leaves them alone.
+    EffectArgs a;
+    a.style1 = 1;
+    a.amount[0] = 50.0f;
+    ContrastMaskEffect(a);
     EXPECT_TRUE(std::equal(layerPixels.begin(), layerPixels.end(), Layer()));
 }
 

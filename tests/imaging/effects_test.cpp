@@ -141,6 +141,11 @@ TEST_F(EffectFrame, RunsLibraryRowsWithTheFullPassThrough)
         {"Reflection", "Reflection", {400, 800, 300, 200}, {0, 1}},
         {"Vignette", "Vignette", {100, 900, 300, 200, 200, 700}, {1, 0, 0, 0, 0, 0}},
         {"Fader", "Fader", {100, 900, 300, 800}, {0, 0, 0, 1}},
+        {"Fader", "Fader", {100, 900, 300, 800}, {1, 1, 1, 0}},
+        {"Hyper Contrast", "Hyper Contrast", {300}, {}},
+        {"Adjust Lab", "Adjust Lab", {600, 400, 550}, {}},
+        {"Bas Relief", "Bas Relief", {700}, {}},
+        {"Line Art Cleaner", "Line Art Cleaner", {500, 300}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.effect);

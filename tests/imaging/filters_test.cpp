@@ -307,3 +307,26 @@ TEST(SmoothingFilters, LineArtCleanerRemovesLoneSpecksAndCommitsToTheSource)
 }
 
 } // namespace
+
+namespace {
+
+// Every filter with amounts, flags and directions far outside their ranges, on images from empty to
+// small: no fault, no access outside the images (the sanitiser build checks).
+TEST(FilterFrame, ExtremeArgumentsStayInsideTheImages)
+{
+    const int32_t amounts[] = {INT32_MIN, -1000, 0, 499, 1000, INT32_MAX};
+    const int32_t flagValues[] = {0, 1, 2, 0x1FF};
+    const std::pair<int32_t, int32_t> sizes[] = {{0, 0}, {1, 1}, {1, 7}, {7, 1}, {3, 3}, {17, 19}};
+    for (const char* name : kFilterNames)
+        for (auto [w, h] : sizes)
+            for (int32_t a : amounts)
+                for (int32_t f : flagValues) {
+                    SCOPED_TRACE(testing::Message() << name << " " << w << "x" << h << " a=" << a << " f=" << f);
+                    test::Image s = test::RandomImage(w, h, uint32_t(a) ^ uint32_t(f));
+                    test::Image d(w, h);
+                    ApplyNamedFilterTo(s.px.data(), d.px.data(), w, h, name, 0, a, ~a, a, a / 2, a, ~a, f - 1, 0, f,
+                                       f, f, f, f, f, 0, 0, 0);
+                }
+}
+
+} // namespace

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "brush/brush_state.h"
+#include "engine/buffer.h"
 #include "engine/canvas.h"
 #include "imaging/colour.h"
 #include "imaging/filters.h"
@@ -74,6 +76,27 @@ TEST(TonalFilters, VignetteColoursAndFadesOutsideTheEllipse)
     const Image rect = Apply(in, "Vignette", {1000, 0, 500, 0, 300, 0}, {1, 1, 2, 1, 1, 0});
     EXPECT_EQ(rect.at(10, 7)[3], 200);
     EXPECT_EQ(rect.at(0, 0)[3], 0);
+    // F6 takes the colour from the brush: the high bytes of its 16-bit components.
+    const auto saved = brush::brushState;
+    brush::brushState.brushColor[0] = 0xFF12, brush::brushState.brushColor[1] = 0x80FF, brush::brushState.brushColor[2] = 0;
+    const Image brushColoured = Apply(in, "Vignette", {0, 0, 0, 0, 500, 0}, {1, 0, 2, 0, 0, 1});
+    brush::brushState = saved;
+    EXPECT_EQ(brushColoured.at(0, 0)[0], 255);
+    EXPECT_EQ(brushColoured.at(0, 0)[1], 128);
+    EXPECT_EQ(brushColoured.at(0, 0)[2], 0);
+    EXPECT_EQ(brushColoured.at(0, 0)[3], 255); // Z = 1 without F2: I + G a = 1
+}
+
+TEST(TonalFilters, VignetteGivesUpWithoutItsWorkImages)
+{
+    const Image in = test::RandomImage(9, 7, 3);
+    for (int64_t failAfter : {0, 1}) {
+        SCOPED_TRACE(failAfter);
+        allocationsUntilFailure = failAfter; // the shape image, then the soft image
+        const Image out = Apply(in, "Vignette", {1000, 0, 0, 100, 200, 800}, {1, 1, 0, 0, 0, 0});
+        allocationsUntilFailure = -1;
+        EXPECT_TRUE(out.px == in.px);
+    }
 }
 
 TEST(TonalFilters, ChannelAndClampFollowTheirFlags)

@@ -176,6 +176,22 @@ TEST_F(WorkingBuffers, FlipsEveryLayerThroughEightBits)
     EXPECT_TRUE(std::equal(mask.begin(), mask.end(), mask::maskPlane.data));
 }
 
+TEST_F(WorkingBuffers, FlipsReportAFailedBlock)
+{
+    FillLayer(1, [](int x, int, int) { return x; });
+    const std::vector<uint16_t> before(engine::layers[1].pixels, engine::layers[1].pixels + kPixels * 4);
+    struct Case { void (*flip)(); const char* text; };
+    for (auto [flip, text] : {Case{TAV_IPLFlipHorizontal, "IPLFlipHorizontal Excpt"},
+                              Case{TAV_IPLFlipVertical, "IPLVlipVertical Excpt"}}) {
+        SCOPED_TRACE(text);
+        allocationsUntilFailure = 0;
+        flip();
+        allocationsUntilFailure = -1;
+        EXPECT_STREQ(TAV_GetLastError(), text);
+        EXPECT_TRUE(std::equal(before.begin(), before.end(), engine::layers[1].pixels));
+    }
+}
+
 TEST(FindUnusedColor, EqualsTheSearchByPasses)
 {
     // Every red at green 0, blue 0: the green loop advances first, giving (0, 1, 0) = 256.

@@ -9,6 +9,7 @@
 
 #include "io/avi.h"
 #include "tavwork.h"
+#include "test_fixture.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ TEST(Avi, WithoutRecordingEverythingAnswersZero)
 
 TEST(Avi, FramesLandAsKeyFramesWithTheStreamTiming)
 {
-    const std::string path = testing::TempDir() + "tavwork_test.avi";
+    const std::string path = tav::test::ScratchPath("test.avi");
     ASSERT_NE(TAV_CreateAVI(path.c_str(), 100), 0);
     std::vector<uint8_t> rgb(5 * 4 * 3);
     for (size_t i = 0; i < rgb.size(); ++i)
@@ -71,8 +72,8 @@ TEST(Avi, FramesLandAsKeyFramesWithTheStreamTiming)
 
 TEST(Avi, BmpFramesAreReadFromFiles)
 {
-    const std::string bmp = testing::TempDir() + "tavwork_frame.bmp";
-    const std::string avi = testing::TempDir() + "tavwork_frames.avi";
+    const std::string bmp = tav::test::ScratchPath("frame.bmp");
+    const std::string avi = tav::test::ScratchPath("frames.avi");
     std::vector<uint8_t> rgb(6 * 5 * 3, 90);
     ASSERT_NE(TAV_WriteToFileRGB24(rgb.data(), 6, 5, bmp.c_str(), ".bmp", 96), 0);
     ASSERT_NE(TAV_CreateAVI(avi.c_str(), 40), 0);

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
+#include "bindings/is3_codec_internal.h"
 #include "bindings/is3_files.h"
 #include "bindings/is3_image.h"
 #include "engine/buffer.h"
@@ -274,21 +276,40 @@ TEST(NewRGBA, FailedAllocationKeepsSizeAndReports)
 
 TEST(FileRead, SizedReadsRefuseOtherSizesAndLeaveTheBuffer)
 {
-    const std::vector<uint8_t> picture = TestPicture(10, 6, 3);
-    const std::string path = TempPath("sized.png");
-    ASSERT_NE(TAV_WriteToFileRGB24(picture.data(), 10, 6, path.c_str(), ".png", 72), 0);
-    std::vector<uint8_t> dst(10 * 6 * 4, 0xAB);
-    for (auto [w, h] : {std::pair{6, 10}, std::pair{10, 5}, std::pair{0, 0}}) {
-        EXPECT_EQ(TAV_ReadFromFileRGBA32(dst.data(), w, h, path.c_str()), 0);
-        EXPECT_EQ(TAV_ReadFromFileRGB24(dst.data(), w, h, path.c_str()), 0);
+    const std::vector<uint8_t> picture = TestPicture(10, 6, 4);
+    for (const char* e : {".png", ".tif", ".tga"}) {
+        SCOPED_TRACE(e);
+        const std::string path = TempPath(std::string("sized") + e);
+        ASSERT_NE(TAV_WriteToFileRGBA32(picture.data(), 10, 6, path.c_str(), e, 72), 0);
+        std::vector<uint8_t> dst(10 * 6 * 4, 0xAB);
+        for (auto [w, h] : {std::pair{6, 10}, std::pair{10, 5}, std::pair{11, 6}, std::pair{0, 0}, std::pair{-10, -6}}) {
+            EXPECT_EQ(TAV_ReadFromFileRGBA32(dst.data(), w, h, path.c_str()), 0);
+            EXPECT_EQ(TAV_ReadFromFileRGB24(dst.data(), w, h, path.c_str()), 0);
+        }
+        EXPECT_EQ(TAV_ReadFromFileRGBA32(nullptr, 10, 6, path.c_str()), 0);
+        for (uint8_t b : dst)
+            ASSERT_EQ(b, 0xAB);
+        ASSERT_EQ(TAV_ReadFromFileRGBA32(dst.data(), 10, 6, path.c_str()), 1);
+        EXPECT_EQ(dst, picture);
+        std::remove(path.c_str());
     }
-    EXPECT_EQ(TAV_ReadFromFileRGBA32(nullptr, 10, 6, path.c_str()), 0);
-    for (uint8_t b : dst)
-        ASSERT_EQ(b, 0xAB);
+    const std::vector<uint8_t> rgb = TestPicture(10, 6, 3);
+    for (const char* e : {".bmp", ".jpg", ".gif", ".pcx", ".psd"}) {
+        SCOPED_TRACE(e);
+        const std::string path = TempPath(std::string("sized") + e);
+        ASSERT_NE(TAV_WriteToFileRGB24(rgb.data(), 10, 6, path.c_str(), e, 72), 0);
+        std::vector<uint8_t> dst(10 * 6 * 4, 0xAB);
+        EXPECT_EQ(TAV_ReadFromFileRGBA32(dst.data(), 6, 10, path.c_str()), 0);
+        for (uint8_t b : dst)
+            ASSERT_EQ(b, 0xAB);
+        EXPECT_EQ(TAV_ReadFromFileRGBA32(dst.data(), 10, 6, path.c_str()), 1);
+        std::remove(path.c_str());
+    }
+    std::vector<uint8_t> dst(10 * 6 * 4);
     EXPECT_EQ(TAV_ReadFromFile("/nonexistent/x.png"), 0);
     EXPECT_EQ(TAV_ReadFromFile(nullptr), 0);
     EXPECT_EQ(TAV_ReadFromFileRGB24(dst.data(), 10, 6, "/nonexistent/x.png"), 0);
-    std::remove(path.c_str());
+    EXPECT_EQ(TAV_ReadFromFileRGBA32(dst.data(), 10, 6, nullptr), 0);
 }
 
 TEST(FileFit, ThumbnailAndWebPictureBoxes)
@@ -350,6 +371,142 @@ TEST(FileFit, ThumbnailAndWebPictureFiles)
         std::remove(dst.c_str());
     }
     TAV_DeleteNewRGBA();
+}
+
+} // namespace
+} // namespace tav::test
+
+namespace tav::test {
+namespace {
+
+TEST(FileFaults, AllocationFailuresReportTheOperation)
+{
+    const std::vector<uint8_t> picture = TestPicture(12, 8, 4);
+    const std::string src = TempPath("fault.png"), dst = TempPath("fault_out.bmp");
+    ASSERT_NE(TAV_WriteToFileRGBA32(picture.data(), 12, 8, src.c_str(), ".png", 72), 0);
+    struct Case {
+        const char* want;
+        int64_t allowed; // allocations that succeed before the failing one
+        std::function<void()> call;
+    };
+    std::vector<uint8_t> out(64 * 64 * 4);
+    const Case cases[] = {
+        // The file source succeeds; the imported buffer does not.
+        {"CreateNewRGBA Excpt", 1, [&] { EXPECT_EQ(TAV_ReadFromFile(src.c_str()), 0); }},
+        {"MakeThumbnails Excpt", 1, [&] { EXPECT_EQ(TAV_MakeThumbnail(src.c_str(), dst.c_str()), 0); }},
+        {"MakeWebPic Excpt", 1, [&] { EXPECT_EQ(TAV_MakeWebPic(src.c_str(), dst.c_str(), 5, 5), 0); }},
+        {"GetResizedNewRGB24 Excpt", 0, [&] { TAV_GetResizedNewRGBA24(out.data(), 30, 20); }},
+        {"WriteToFileRGB24 Excpt", 0,
+         [&] { EXPECT_EQ(TAV_WriteToFileRGB24(picture.data(), 12, 8, dst.c_str(), ".gif", 72), 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.want);
+        ASSERT_EQ(TAV_ReadFromFile(src.c_str()), 1);
+        TAV_SetLastError("");
+        allocationsUntilFailure = c.allowed;
+        c.call();
+        allocationsUntilFailure = -1;
+        EXPECT_STREQ(TAV_GetLastError(), c.want);
+    }
+    TAV_DeleteNewRGBA();
+    std::remove(src.c_str());
+    std::remove(dst.c_str());
+}
+
+} // namespace
+} // namespace tav::test
+
+namespace tav::test {
+namespace {
+
+// Fields other readers rely on, straight from the bytes we write.
+TEST(FileWrite, HeadersCarryTheFormatFields)
+{
+    const std::vector<uint8_t> rgb = TestPicture(9, 4, 3, true), rgba = TestPicture(9, 4, 4);
+    auto written = [&](const char* e, bool alpha) {
+        const std::string path = TempPath(std::string("fields") + e);
+        EXPECT_NE(alpha ? TAV_WriteToFileRGBA32(rgba.data(), 9, 4, path.c_str(), e, 300)
+                        : TAV_WriteToFileRGB24(rgb.data(), 9, 4, path.c_str(), e, 300),
+                  0);
+        std::vector<uint8_t> bytes = FileBytes(path);
+        std::remove(path.c_str());
+        return bytes;
+    };
+    using bindings::Be32;
+    using bindings::Le16;
+    using bindings::Le32;
+    {
+        SCOPED_TRACE("bmp: 24 bits, bottom-up (positive height), 11811 pixels per metre");
+        const std::vector<uint8_t> b = written(".bmp", false);
+        EXPECT_EQ(Le16(&b[28]), 24);
+        EXPECT_EQ(static_cast<int32_t>(Le32(&b[22])), 4);
+        EXPECT_EQ(Le32(&b[38]), 11811u);
+        EXPECT_EQ(b.size(), 54u + 4 * 28); // rows of 27 bytes padded to 28
+    }
+    {
+        SCOPED_TRACE("gif: 256-entry global palette");
+        const std::vector<uint8_t> b = written(".gif", false);
+        EXPECT_EQ(b[10] & 0x87, 0x87);
+    }
+    {
+        SCOPED_TRACE("pcx: version 5, RLE, 8 bits in three planes, even bytes per line");
+        const std::vector<uint8_t> b = written(".pcx", false);
+        EXPECT_EQ(b[1], 5);
+        EXPECT_EQ(b[2], 1);
+        EXPECT_EQ(b[3], 8);
+        EXPECT_EQ(b[65], 3);
+        EXPECT_EQ(Le16(&b[66]), 10);
+    }
+    {
+        SCOPED_TRACE("psd: 3 channels of 8 bits, RGB, resolution resource of 300 per inch");
+        const std::vector<uint8_t> b = written(".psd", false);
+        EXPECT_EQ(bindings::Be16(&b[12]), 3);
+        EXPECT_EQ(bindings::Be16(&b[22]), 8);
+        EXPECT_EQ(bindings::Be16(&b[24]), 3);
+        EXPECT_EQ(bindings::Be16(&b[38]), 0x03ED);
+        EXPECT_EQ(Be32(&b[46]), 300u << 16);
+    }
+    {
+        SCOPED_TRACE("tga: true colour, 32 bits, top-left origin with 8 alpha bits, TGA 2.0 footer");
+        const std::vector<uint8_t> b = written(".tga", true);
+        EXPECT_EQ(b[2], 2);
+        EXPECT_EQ(b[16], 32);
+        EXPECT_EQ(b[17], 0x28);
+        ASSERT_GE(b.size(), 26u);
+        EXPECT_EQ(std::string(b.end() - 18, b.end() - 1), "TRUEVISION-XFILE.");
+        EXPECT_EQ(b.back(), 0);
+        // The first pixel stored is the top-left one, as b, g, r, a.
+        EXPECT_EQ(b[18], rgba[2]);
+        EXPECT_EQ(b[21], rgba[3]);
+    }
+    {
+        SCOPED_TRACE("emf: header, one stretched bitmap, end of file");
+        const std::vector<uint8_t> b = written(".emf", false);
+        EXPECT_EQ(Le32(&b[0]), 1u);
+        EXPECT_EQ(Le32(&b[52]), 3u); // records
+        EXPECT_EQ(Le32(&b[48]), b.size());
+        const size_t second = Le32(&b[4]);
+        EXPECT_EQ(Le32(&b[second]), 81u);
+        EXPECT_EQ(Le32(&b[b.size() - 20]), 14u);
+    }
+}
+
+TEST(PageExportFields, JpegHasNoChromaSubsampling)
+{
+    if (!HaveIdentify())
+        GTEST_SKIP() << "ImageMagick's identify is not installed";
+    TAV_CreateImage(nullptr, 32, 16, 32, 0);
+    TAV_CreateLayer(1, 32, 16);
+    TAV_SetLayerOptions(1, 1, 0, 100, "Normal");
+    TAV_SetLayer(1);
+    TAV_Clear(200, 30, 90, 255);
+    const std::string path = TempPath("page444.jpg");
+    TAV_SavePageToFileRGB24(path.c_str(), ".jpg", 300);
+    EXPECT_EQ(Identify(path, "%[jpeg:sampling-factor]"), "1x1,1x1,1x1");
+    EXPECT_EQ(Identify(path, "%w %h %x"), "32 16 300");
+    EXPECT_EQ(Identify(path, "%Q"), "97");
+    std::remove(path.c_str());
+    TAV_DeleteImage();
 }
 
 } // namespace

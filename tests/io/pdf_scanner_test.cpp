@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tavwork.h"
+#include "test_fixture.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ TEST(Scanner, NoSourceManagerMeansNothingHappens)
 
 TEST(Pdf, UnreadableImagesMakeNoDocument)
 {
-    const std::string out = testing::TempDir() + "tavwork_empty.pdf";
+    const std::string out = tav::test::ScratchPath("empty.pdf");
     std::remove(out.c_str());
     EXPECT_EQ(TAV_I2PDF_Reset(), 1);
     EXPECT_EQ(TAV_I2PDF_AddImage("/nonexistent/picture.png"), 1);
@@ -33,8 +34,8 @@ TEST(Pdf, UnreadableImagesMakeNoDocument)
 
 TEST(Pdf, PagesCarryImagesAndSlideShowTransitions)
 {
-    const std::string bmp = testing::TempDir() + "tavwork_page.bmp";
-    const std::string out = testing::TempDir() + "tavwork_pages.pdf";
+    const std::string bmp = tav::test::ScratchPath("page.bmp");
+    const std::string out = tav::test::ScratchPath("pages.pdf");
     std::vector<uint8_t> rgb(8 * 4 * 3, 200);
     for (bool slideShow : {false, true}) {
         SCOPED_TRACE(slideShow);

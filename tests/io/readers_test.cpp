@@ -1,6 +1,7 @@
 // Readers on files made by hand: BMP variants, PCX planes, WMF through libwmf.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "bindings/is3_codec_internal.h"
@@ -16,7 +17,9 @@ using namespace tav::bindings;
 std::vector<uint8_t> Bmp(int32_t width, int32_t height, uint16_t bits, uint32_t compression,
                          const std::vector<uint8_t>& extra, const std::vector<uint8_t>& pixels)
 {
-    std::vector<uint8_t> f(54);
+    std::vector<uint8_t> f(54 + extra.size() + pixels.size());
+    std::copy(extra.begin(), extra.end(), f.begin() + 54);
+    std::copy(pixels.begin(), pixels.end(), f.begin() + 54 + static_cast<long>(extra.size()));
     f[0] = 'B', f[1] = 'M';
     PutLe32(&f[10], static_cast<uint32_t>(54 + extra.size()));
     PutLe32(&f[14], 40);
@@ -27,8 +30,6 @@ std::vector<uint8_t> Bmp(int32_t width, int32_t height, uint16_t bits, uint32_t 
     PutLe32(&f[30], compression);
     PutLe32(&f[38], 3780); // 96 dpi
     PutLe32(&f[42], 3780);
-    f.insert(f.end(), extra.begin(), extra.end());
-    f.insert(f.end(), pixels.begin(), pixels.end());
     PutLe32(&f[2], static_cast<uint32_t>(f.size()));
     return f;
 }
@@ -154,11 +155,85 @@ TEST(WmfReader, RendersThroughLibwmf)
     EXPECT_EQ(centre[1], 0);
     EXPECT_EQ(centre[2], 0);
     platform::GlobalFree(rgb);
+    // A smaller red square in the middle of the frame: the frame, not the square, fills the picture.
+    for (size_t i = 0; i + 14 <= file.size(); i += 2)
+        if (Le16(&file[i]) == 7 && Le16(&file[i + 4]) == 0x041B) {
+            PutLe16(&file[i + 6], 70), PutLe16(&file[i + 8], 70), PutLe16(&file[i + 10], 30), PutLe16(&file[i + 12], 30);
+            break;
+        }
+    rgb = IS3ReadMetafileMemory(file.data(), file.size(), &w, &h, 40, 40, 0x00FF00);
+    ASSERT_NE(rgb, nullptr);
+    EXPECT_EQ(rgb[0] + rgb[1] + rgb[2], 3 * 255); // the white page at the corner
+    EXPECT_EQ(rgb[(20 * 40 + 20) * 3 + 1], 0);     // the square (red fill or its black pen) in the middle
+    platform::GlobalFree(rgb);
     // Cut short, it is refused or rendered; either way safely.
     for (size_t cut : {size_t{10}, size_t{30}, file.size() - 6}) {
         uint8_t* part = IS3ReadMetafileMemory(file.data(), cut, &w, &h, 40, 40, 0);
         platform::GlobalFree(part);
     }
+}
+
+} // namespace
+} // namespace tav::test
+
+namespace tav::test {
+namespace {
+
+// An EMF of header bounds (0, 0)-(3, 1), a record the walker skips, one BITBLT of a 2 x 2 bitmap
+// at (2, 0) and EMR_EOF, rendered at 8 x 4: the bitmap lands on the right half, scaled by 2.
+TEST(EmfReader, PlacesBitBltByTheHeaderBounds)
+{
+    std::vector<uint8_t> f(108, 0);
+    PutLe32(&f[0], 1);
+    PutLe32(&f[4], 108);
+    PutLe32(&f[16], 3); // bounds right
+    PutLe32(&f[20], 1); // bounds bottom
+    std::memcpy(&f[40], " EMF", 4);
+    auto record = [&](uint32_t type, std::vector<uint8_t> body) {
+        std::vector<uint8_t> r(8);
+        PutLe32(&r[0], type);
+        PutLe32(&r[4], static_cast<uint32_t>(8 + body.size()));
+        r.insert(r.end(), body.begin(), body.end());
+        f.insert(f.end(), r.begin(), r.end());
+    };
+    record(18, {1, 0, 0, 0}); // SETBKMODE: skipped
+    // BITBLT body (offsets from the record start minus 8): bounds, x, y, cx, cy, rop, xSrc, ySrc,
+    // transform, colour, usage, bitmap info offset and size, bits offset and size; then the DIB.
+    std::vector<uint8_t> b(92, 0);
+    PutLe32(&b[16], 2);  // xDest
+    PutLe32(&b[24], 2);  // cxDest
+    PutLe32(&b[28], 2);  // cyDest
+    PutLe32(&b[32], 0x00CC0020);
+    PutLe32(&b[76], 100);        // info at record offset 100
+    PutLe32(&b[80], 40);
+    PutLe32(&b[84], 140);        // bits at record offset 140
+    PutLe32(&b[88], 16);
+    std::vector<uint8_t> info(40, 0);
+    PutLe32(&info[0], 40);
+    PutLe32(&info[4], 2);
+    PutLe32(&info[8], 2);
+    PutLe16(&info[12], 1);
+    PutLe16(&info[14], 24);
+    b.insert(b.end(), info.begin(), info.end());
+    // Bottom row: blue, white; top row: red, green (b, g, r order, rows padded to 8 bytes).
+    const std::vector<uint8_t> bits = {255, 0, 0, 255, 255, 255, 0, 0, 0, 0, 255, 0, 255, 0, 0, 0};
+    b.insert(b.end(), bits.begin(), bits.end());
+    record(76, b);
+    record(14, {0, 0, 0, 0, 16, 0, 0, 0, 20, 0, 0, 0});
+    int32_t w = 0, h = 0;
+    uint8_t* rgb = IS3ReadMetafileMemory(f.data(), f.size(), &w, &h, 8, 4, 0x00102030);
+    ASSERT_NE(rgb, nullptr);
+    auto at = [&](int x, int y) {
+        const uint8_t* p = rgb + (y * 8 + x) * 3;
+        return (p[0] << 16) | (p[1] << 8) | p[2];
+    };
+    EXPECT_EQ(at(0, 0), 0x302010); // background, as 0x00BBGGRR
+    EXPECT_EQ(at(3, 3), 0x302010);
+    EXPECT_EQ(at(4, 0), 0xFF0000);
+    EXPECT_EQ(at(7, 1), 0x00FF00);
+    EXPECT_EQ(at(5, 2), 0x0000FF);
+    EXPECT_EQ(at(6, 3), 0xFFFFFF);
+    platform::GlobalFree(rgb);
 }
 
 } // namespace

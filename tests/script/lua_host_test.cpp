@@ -21,10 +21,11 @@ using test::kCanvasWidth;
 
 class LuaHost : public test::CanvasTest {
 protected:
-    std::string dir = testing::TempDir();
+    std::string dir = test::ScratchPath("lua") + "/";
     void SetUp() override
     {
         CanvasTest::SetUp();
+        ASSERT_EQ(std::system(("mkdir -p " + dir + "scripts").c_str()), 0);
         TAV_CreateLayer(2, kCanvasWidth, kCanvasHeight);
         TAV_SetLayer(2);
         TAV_EnableMask(0);
@@ -39,7 +40,9 @@ protected:
     }
     void Run(const std::string& script, int32_t style1 = 0, int32_t flag1 = 0)
     {
-        const std::string path = dir + "tavwork_test.lua";
+        // One file per test: the tests run in parallel processes.
+        const std::string path =
+            dir + "tavwork_" + testing::UnitTest::GetInstance()->current_test_info()->name() + ".lua";
         std::ofstream(path) << script;
         TAV_LuaFilterRun(path.c_str(), 1000, 500, 0, 0, 0, 0, style1, 0, flag1, 0, 0, 0, 0, 0);
         std::remove(path.c_str());
@@ -114,7 +117,6 @@ TEST_F(LuaHost, PaintScriptRecordsLinePerValue)
     EXPECT_EQ(none, nullptr);
     if (none)
         std::fclose(none);
-    ASSERT_EQ(std::system(("mkdir -p " + dir + "scripts").c_str()), 0);
     Run("paint_open(7) paint_stroke_start(1, 2) paint_stroke_pos(10, 20, 2.5) paint_stroke_stop()"
         "paint_brush_color(1, 0.5, 0) paint_brush_size(3) paint_close()");
     std::ifstream in(dir + "scripts/luapaint.srp", std::ios::binary);

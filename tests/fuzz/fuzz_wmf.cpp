@@ -1,0 +1,10 @@
+// Fuzz target: WMF through libwmf, rendering at 64 x 48.
+#include "fuzz_common.h"
+
+using namespace tav::bindings;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    tav::platform::GlobalFree(RenderWMF(data, size, 64, 48, 0x00336699));
+    return 0;
+}
