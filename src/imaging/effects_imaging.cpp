@@ -227,7 +227,10 @@ void ColorBalanceEffect(const EffectArgs& a)
 
 void DuotoneEffect(const EffectArgs& a)
 {
-    const int32_t colour = Trunc(a.amount[0]) + 256 * Trunc(a.amount[1]) + 65536 * Trunc(a.amount[2]);
+    // Packed in 64 bits and kept to the low 32, as 32-bit arithmetic wraps.
+    const int32_t colour = static_cast<int32_t>(static_cast<uint32_t>(
+        static_cast<int64_t>(Trunc(a.amount[0])) + 256 * static_cast<int64_t>(Trunc(a.amount[1])) +
+        65536 * static_cast<int64_t>(Trunc(a.amount[2]))));
     InPlace([&](uint8_t* s) { return ISE3DuotoneImage(s, W(), H(), 4, W() * 4, colour, 0); });
 }
 

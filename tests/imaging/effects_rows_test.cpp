@@ -2,6 +2,7 @@
 // from the controls, in its pattern (premultiplied, in place, 24-bit), and loads through the selection.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <utility>
@@ -604,6 +605,50 @@ TEST_F(EffectRows, RowsWithoutALayerOrOnATinyCanvasTouchNothingTheyDoNotOwn)
         if (std::strcmp(kEffects[i].name, "Lua Filter") == 0)
             continue;
         EXPECT_EQ(Process(kEffects[i].name, {{500, 500, 500, 500, 500, 500}, {1, 1}, 1, 1}), 1);
+    }
+}
+
+TEST_F(EffectRows, ControlsBeyondTheirRangeStaySafe)
+{
+    // Every row of this family with all sliders, styles and flags at the 32-bit extremes: no undefined
+    // arithmetic (UBSan), no access outside a buffer (ASan), and an end in reasonable time.
+    const char* names[] = {"Blur", "Blur More", "Gaussian Blur", "Motion Blur", "Radial Blur", "Zoom Blur",
+                           "Brightness and Contrast", "Contrast Mask", "Gamma", "Histogram Equalize", "Histogram Stretch",
+                           "Histogram Equalize PHASED OUT", "Histogram Stretch PHASED OUT", "Brightness Histogram Stretch HSL",
+                           "Adjust Color Balance", "Duotone", "Hyper Saturation", "Threshold", "Tint", "Despeckle",
+                           "Add Gaussian Noise", "Add Negative Exponential Noise", "Add Rayleigh Noise", "Add Uniform Noise",
+                           "Mosaic", "Arithmetic Mean", "Geometric Mean", "Harmonic Mean", "Maximum2", "Minimum2", "Midpoint",
+                           "Median", "Deinterlace", "Mask Generate HSL", "Oil Paint", "Stipple", "Surface Blur",
+                           "Noise Reduction 2", "Grayscale", "Negative", "Posterize", "Solarize", "Watercolor Tint",
+                           "Dust and Scratches", "Halftone", "Color Noise", "Hugo Noise", "Perlin Noise", "Sharpen",
+                           "Sharpen More", "Unsharp Mask", "Bevel", "Crackle", "Emboss", "Fingerprint", "Gausy", "Scribble",
+                           "Edge2", "Elliptical", "Lens", "Marble", "Offset", "Pinch", "Ripple", "Spin", "Spin Wave", "Wave",
+                           "Wow", "Zig Zag", "Frosted Glass", "Colorize", "Edge", "Bump", "Emboss2", "Maximum", "Minimum",
+                           "Lines", "Points", "Circles", "Rectangles", "Splines", "Worms", "Fibers", "Trees", "Generate Noise",
+                           "Blobs", "Plasma", "Sine Plasma", "Fractal Plasma", "Generate Perlin Noise", "Pattern"};
+    // A 16 x 12 canvas keeps the windows that the extremes open up small.
+    FreeWorkingBuffers();
+    TAV_DeleteImage();
+    TAV_CreateImage(nullptr, 16, 12, 32, 0);
+    ASSERT_NE(TAV_CreateLayer(1, 16, 12), 0);
+    TAV_SetLayer(1);
+    mask::maskActive = 0;
+    const test::Image small = test::SoftImage(16, 12, 3);
+    std::vector<uint16_t> pixels(small.px.size());
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = uint16_t(small.px[i] << 8);
+    TAV_IPLAllocSrcBuffer32();
+    TAV_IPLAllocDstBuffer32();
+    for (int32_t extreme : {INT32_MAX, INT32_MIN, -1}) {
+        for (const char* name : names) {
+            SCOPED_TRACE(testing::Message() << name << " at " << extreme);
+            TAV_SetLayerData(pixels.data(), 1);
+            TAV_IPLSetSrcBuffer32(small.px.data());
+            const int32_t e = extreme;
+            const auto start = std::chrono::steady_clock::now();
+            EXPECT_EQ(TAV_IPLImageProcess(0, name, e, e, e, e, e, e, e, e, e, e, e, e, e, e, e, e, e, e, nullptr), 1);
+            EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
+        }
     }
 }
 
