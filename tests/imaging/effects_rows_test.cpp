@@ -234,21 +234,29 @@ TEST_F(EffectRows, ContrastMaskWithAStyleIsNotThisRow)
     EXPECT_TRUE(std::equal(layerPixels.begin(), layerPixels.end(), Layer()));
 }
 
-TEST_F(EffectRows, InPlaceRowsLoadThroughTheSelection)
+TEST_F(EffectRows, RowsLoadThroughTheSelection)
 {
-    mask::maskActive = 1;
-    for (size_t p = 0; p < kPixels; ++p)
-        mask::maskPlane.data[p] = (p % W) < W / 2 ? 0 : 65535;
-    Process("Tint", {{750}});
-    size_t changed = 0;
-    for (size_t p = 0; p < kPixels; ++p)
-        for (size_t c = 0; c < 4; ++c) {
-            if ((p % W) < W / 2)
-                ASSERT_EQ(Layer()[p * 4 + c], layerPixels[p * 4 + c]) << p;
-            else
-                changed += Layer()[p * 4 + c] != layerPixels[p * 4 + c];
-        }
-    EXPECT_GT(changed, kPixels / 2);
+    // One row of each frame: in place, premultiplied, 24-bit, transform, script effect, generator.
+    const std::pair<const char*, Controls> rows[] = {
+        {"Tint", {{750}}}, {"Blur", {{900}}}, {"Sharpen", {{900}}}, {"Spin", {{800, 900, 500, 500}}},
+        {"Colorize", {{300, 900, 500}}}, {"Plasma", {{500}, {1}, 1}}};
+    for (const auto& [name, controls] : rows) {
+        SCOPED_TRACE(name);
+        Restore();
+        mask::maskActive = 1;
+        for (size_t p = 0; p < kPixels; ++p)
+            mask::maskPlane.data[p] = (p % W) < W / 2 ? 0 : 65535;
+        Process(name, controls);
+        size_t changed = 0;
+        for (size_t p = 0; p < kPixels; ++p)
+            for (size_t c = 0; c < 4; ++c) {
+                if ((p % W) < W / 2)
+                    ASSERT_EQ(Layer()[p * 4 + c], layerPixels[p * 4 + c]) << p;
+                else
+                    changed += Layer()[p * 4 + c] != layerPixels[p * 4 + c];
+            }
+        EXPECT_GT(changed, kPixels / 4);
+    }
 }
 
 TEST_F(EffectRows, AFailedCallSkipsTheLoad)
