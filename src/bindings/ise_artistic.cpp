@@ -34,7 +34,7 @@ int32_t ISE3OilPaintRGB(const uint8_t* src, int32_t width, int32_t height, int32
 {
     if (!ValidRGB(src, width, height, srcStride, dst, dstStride))
         return 0;
-    const int32_t r = std::clamp(radius, 1, 100), bins = std::clamp(levels, 2, 256);
+    const int32_t r = std::clamp(radius, 1, std::min(100, std::max(width, height))), bins = std::clamp(levels, 2, 256);
     const bool disc = mode & 1, byMaximum = mode & 2;
     std::vector<int32_t> count(static_cast<size_t>(bins));
     std::vector<int32_t> sum(static_cast<size_t>(bins) * 3);
@@ -138,7 +138,7 @@ int32_t ISE3HalftoneImage(uint8_t* pixels, int32_t width, int32_t height, int32_
                     const double d2 = (x + 0.5 - cx) * (x + 0.5 - cx) + (y + 0.5 - cy) * (y + 0.5 - cy);
                     for (int32_t c = 0; c < 3; ++c) {
                         const double dark = 1.0 - sum[perChannel ? c : 3] / count / 255.0;
-                        p[c] = d2 <= n * n * dark / M_PI ? 0 : 255;
+                        p[c] = d2 <= static_cast<double>(n) * n * dark / M_PI ? 0 : 255;
                     }
                 }
         }

@@ -39,7 +39,8 @@ bool GaussianPlane(Buffer<float>& out, const uint8_t* packed, int32_t width, int
             out.data[i] = packed[i];
         return true;
     }
-    const int32_t reach = std::min(static_cast<int32_t>(std::ceil(sigma * 3.0)), 200);
+    // Decision: the kernel reaches at most 200 pixels and never beyond the larger side.
+    const int32_t reach = static_cast<int32_t>(std::min({std::ceil(sigma * 3.0), 200.0, double(std::max(width, height))}));
     std::vector<float> kernel(static_cast<size_t>(2 * reach + 1));
     double sum = 0.0;
     for (int32_t k = -reach; k <= reach; ++k)

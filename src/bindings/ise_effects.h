@@ -88,6 +88,8 @@ int32_t ISE3GenerateHugoNoise(uint8_t* plane, int32_t width, int32_t height, int
 int32_t ISE3GeneratePerlinNoise(uint8_t* plane, int32_t width, int32_t height, int32_t stride, float persistence);
 
 // ---- Blurs and neighbourhood filters -------------------------------------------------------------------
+// Decision: window radii are limited to the image's larger side (and the bilateral and oil-paint
+// windows to 100), so controls beyond their range cost no more than a window over the whole image.
 
 // Box blur of the given radius mixed with the source by amount (0 .. 1); dst may not overlap src.
 int32_t ISE40_BlurImage(const uint8_t* src, int32_t width, int32_t height, uint8_t* dst, int32_t bytesPerPixel,

@@ -147,7 +147,8 @@ int32_t ISE40_BlurImage(const uint8_t* src, int32_t width, int32_t height, uint8
     if (!ValidPair(src, width, height, bytesPerPixel, srcStride, dst, dstStride))
         return 0;
     Buffer<float> mean;
-    if (!BoxMean(mean, src, width, height, bytesPerPixel, srcStride, std::max(radius, 0)))
+    // Decision: radii beyond the larger side blur no further than the larger side does.
+    if (!BoxMean(mean, src, width, height, bytesPerPixel, srcStride, std::clamp(radius, 0, std::max(width, height))))
         return 0;
     const double mix = std::clamp(static_cast<double>(amount), 0.0, 1.0);
     WriteMasked(src, width, height, bytesPerPixel, srcStride, dst, dstStride, channelMask, [&](int32_t x, int32_t y, int32_t c) {
@@ -211,7 +212,7 @@ int32_t ISE40_BilateralFilterImage(const uint8_t* src, int32_t width, int32_t he
 {
     if (!ValidPair(src, width, height, bytesPerPixel, srcStride, dst, dstStride) || src == dst)
         return 0;
-    const int32_t r = std::clamp(radius, 1, 100);
+    const int32_t r = std::clamp(radius, 1, std::min(100, std::max(width, height)));
     const double ss = std::max(r * 0.5, 0.5), sr = std::max(sigma, 0.01);
     std::vector<double> spatial(static_cast<size_t>((2 * r + 1) * (2 * r + 1)));
     for (int32_t j = -r; j <= r; ++j)
@@ -255,7 +256,7 @@ int32_t MeanFilter(const uint8_t* src, int32_t width, int32_t height, uint8_t* d
     for (int32_t v = 0; v < 256; ++v)
         table[v] = forward(v);
     Buffer<double> mean;
-    if (!WindowMean(mean, src, width, height, bpp, srcStride, std::clamp(radius, 0, 1000), table))
+    if (!WindowMean(mean, src, width, height, bpp, srcStride, std::clamp(radius, 0, std::max(width, height)), table))
         return 0;
     WriteMasked(src, width, height, bpp, srcStride, dst, dstStride, channelMask, [&](int32_t x, int32_t y, int32_t c) {
         return ToByte(inverse(mean.data[(static_cast<size_t>(y) * width + x) * bpp + c]));
@@ -299,7 +300,7 @@ int32_t ExtremeFilter(const uint8_t* src, int32_t width, int32_t height, uint8_t
 {
     if (!ValidPair(src, width, height, bpp, srcStride, dst, dstStride))
         return 0;
-    radius = std::clamp(radius, 0, 1000);
+    radius = std::clamp(radius, 0, std::max(width, height));
     Buffer<uint8_t> high, low;
     if ((kKind != 1 && !WindowExtreme<true>(high, src, width, height, bpp, srcStride, radius)) ||
         (kKind != 0 && !WindowExtreme<false>(low, src, width, height, bpp, srcStride, radius)))
@@ -337,7 +338,7 @@ int32_t ISE3MedianCutImage(const uint8_t* src, int32_t width, int32_t height, ui
     if (!ValidPair(src, width, height, bytesPerPixel, srcStride, dst, dstStride))
         return 0;
     Buffer<uint8_t> median;
-    if (!WindowMedian(median, src, width, height, bytesPerPixel, srcStride, std::clamp(radius, 0, 1000)))
+    if (!WindowMedian(median, src, width, height, bytesPerPixel, srcStride, std::clamp(radius, 0, std::max(width, height))))
         return 0;
     WriteMasked(src, width, height, bytesPerPixel, srcStride, dst, dstStride, channelMask, [&](int32_t x, int32_t y, int32_t c) {
         return median.data[(static_cast<size_t>(y) * width + x) * bytesPerPixel + c];
@@ -431,7 +432,7 @@ int32_t ISE3SharpenImage(const uint8_t* src, int32_t width, int32_t height, uint
     if (!ValidPair(src, width, height, bytesPerPixel, srcStride, dst, dstStride))
         return 0;
     Buffer<float> mean;
-    if (!BoxMean(mean, src, width, height, bytesPerPixel, srcStride, std::clamp(radius, 1, 1000)))
+    if (!BoxMean(mean, src, width, height, bytesPerPixel, srcStride, std::clamp(radius, 1, std::max(width, height))))
         return 0;
     WriteMasked(src, width, height, bytesPerPixel, srcStride, dst, dstStride, channelMask, [&](int32_t x, int32_t y, int32_t c) {
         const double v = RowOf(src, srcStride, y)[x * bytesPerPixel + c];
@@ -467,7 +468,7 @@ int32_t ISE3DustAndScratches(const uint8_t* src, int32_t width, int32_t height, 
     if (!ValidPair(src, width, height, bytesPerPixel, srcStride, dst, dstStride) || src == dst)
         return 0;
     Buffer<uint8_t> median;
-    if (!WindowMedian(median, src, width, height, bytesPerPixel, srcStride, std::clamp(radius, 1, 1000)))
+    if (!WindowMedian(median, src, width, height, bytesPerPixel, srcStride, std::clamp(radius, 1, std::max(width, height))))
         return 0;
     const double mix = std::clamp(static_cast<double>(amount), 0.0, 1.0);
     WriteMasked(src, width, height, bytesPerPixel, srcStride, dst, dstStride, channelMask, [&](int32_t x, int32_t y, int32_t c) {

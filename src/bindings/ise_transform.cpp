@@ -162,6 +162,8 @@ bool Map(const Transform& t, double& x, double& y)
         return true;
     }
     case Kind::kRandom: { // p: spread; a hashed offset in -spread .. spread per pixel and axis
+        if (!(std::fabs(x) < 1e9 && std::fabs(y) < 1e9))
+            return false;
         const int32_t ix = static_cast<int32_t>(x), iy = static_cast<int32_t>(y);
         x += (2 * Lattice(ix, iy, 5) - 1) * p[0];
         y += (2 * Lattice(ix, iy, 9) - 1) * p[0];

@@ -157,7 +157,7 @@ bool Emboss(const Image& im, const Values& v)
 template <bool kMax>
 bool Extreme(const Image& im, const Values& v)
 {
-    const int32_t r = std::clamp(v[3], 0, 1000);
+    const int32_t r = std::clamp(v[3], 0, std::max(im.w, im.h));
     Buffer<uint8_t> across;
     if (!across.Allocate(im.Bytes()))
         return false;
@@ -218,16 +218,23 @@ struct Painter {
     int32_t mode;
     Buffer<float> cover;
     int32_t x0 = 0, y0 = 0, x1 = -1, y1 = -1; // dirty box of the shape, inclusive
+    // Decision: a run visits at most 2000 x w x h + 10^6 pixels with its stamps (maximum sliders on
+    // the largest canvas stay within it); controls beyond the slider range stop there instead of
+    // running for hours.
+    int64_t budget = 0;
+    bool Spent() const noexcept { return budget <= 0; }
 
     bool Begin()
     {
         if (!cover.Allocate(static_cast<size_t>(im.w) * im.h))
             return false;
+        budget = 2000 * static_cast<int64_t>(im.w) * im.h + 1000000;
         std::fill(cover.data, cover.data + static_cast<size_t>(im.w) * im.h, 0.0f);
         return true;
     }
     void Cover(int32_t x, int32_t y, double k) noexcept
     {
+        --budget;
         if (x < 0 || y < 0 || x >= im.w || y >= im.h || k <= 0)
             return;
         float& c = cover.data[static_cast<size_t>(y) * im.w + x];
@@ -241,7 +248,12 @@ struct Painter {
     // Disc of radius r about (cx, cy), edge antialiased over one pixel; soft gives (1 - d / r)^2.
     void Disc(double cx, double cy, double r, bool soft = false) noexcept
     {
-        r = std::max(r, 0.5);
+        // Decision: a stamp is never wider than twice the larger side, and centres far outside are
+        // skipped (nothing of them would show).
+        const double side = std::max(im.w, im.h);
+        r = std::clamp(r, 0.5, 2 * side);
+        if (Spent() || !(std::fabs(cx) < 8 * side && std::fabs(cy) < 8 * side))
+            return;
         const int32_t left = static_cast<int32_t>(std::floor(cx - r - 1)), right = static_cast<int32_t>(std::ceil(cx + r + 1));
         const int32_t top = static_cast<int32_t>(std::floor(cy - r - 1)), bottom = static_cast<int32_t>(std::ceil(cy + r + 1));
         for (int32_t y = std::max(top, 0); y <= std::min(bottom, im.h - 1); ++y)
@@ -250,10 +262,14 @@ struct Painter {
                 Cover(x, y, soft ? (d < r ? (1 - d / r) * (1 - d / r) : 0) : std::clamp(r + 0.5 - d, 0.0, 1.0));
             }
     }
+    // Discs of the half thickness stamped a quarter radius apart (at least every half pixel).
+    // Decision: long segments are stamped at most 4 x (w + h) times.
     void Line(double ax, double ay, double bx, double by, double thickness) noexcept
     {
-        const double length = std::hypot(bx - ax, by - ay);
-        const int32_t steps = std::max(1, static_cast<int32_t>(std::ceil(length / 0.5)));
+        if (Spent())
+            return;
+        const double length = std::hypot(bx - ax, by - ay), spacing = std::max(0.5, thickness * 0.125);
+        const int32_t steps = static_cast<int32_t>(std::clamp(std::ceil(length / spacing), 1.0, 4.0 * (im.w + im.h) + 4));
         for (int32_t i = 0; i <= steps; ++i) {
             const double t = static_cast<double>(i) / steps;
             Disc(ax + (bx - ax) * t, ay + (by - ay) * t, thickness * 0.5);
@@ -307,13 +323,15 @@ Colour Pick(Random& r, bool randomColour, Colour fixed) noexcept
 }
 Colour At(const Values& v, int32_t first) noexcept { return Colour{v[first], v[first + 1], v[first + 2]}; }
 double Percent(int32_t value) noexcept { return std::clamp(value, 0, 100) / 100.0; }
-int32_t Count(int32_t value) noexcept { return std::clamp(value, 0, 1000000); }
+// Decision: at most four shapes per pixel, and at most a million (more cannot add anything visible).
+int64_t shapeLimit = 1000000;
+int32_t Count(int32_t value) noexcept { return static_cast<int32_t>(std::clamp<int64_t>(value, 0, shapeLimit)); }
 
 // Lines: v4 lines of length v5 (random up to v5 with f2 = v16) at angle v6 degrees spread by v17 % of
 // a half turn, thickness v7, opacity v18 %, random colours with v15.
 void Lines(Painter& p, const Values& v, Random& r)
 {
-    for (int32_t i = 0, n = Count(v[4]); i < n; ++i) {
+    for (int32_t i = 0, n = Count(v[4]); i < n && !p.Spent(); ++i) {
         const double cx = Unit(r) * p.im.w, cy = Unit(r) * p.im.h;
         const double length = v[5] * (v[16] ? Unit(r) : 1.0);
         const double angle = (v[6] + Percent(v[17]) * 180 * Signed(r)) * (M_PI / 180);
@@ -327,7 +345,7 @@ void Lines(Painter& p, const Values& v, Random& r)
 // Points: v4 dots of diameter v5, opacity v14 %, random colours with v13.
 void Points(Painter& p, const Values& v, Random& r)
 {
-    for (int32_t i = 0, n = Count(v[4]); i < n; ++i) {
+    for (int32_t i = 0, n = Count(v[4]); i < n && !p.Spent(); ++i) {
         const double cx = Unit(r) * p.im.w, cy = Unit(r) * p.im.h;
         const Colour c = Pick(r, v[13], At(v, 6));
         p.Disc(cx, cy, std::max(1, v[5]) * 0.5);
@@ -339,14 +357,14 @@ void Points(Painter& p, const Values& v, Random& r)
 // thickness 0), opacity v18 %, random colours with v15.
 void Circles(Painter& p, const Values& v, Random& r)
 {
-    for (int32_t i = 0, n = Count(v[4]); i < n; ++i) {
+    for (int32_t i = 0, n = Count(v[4]); i < n && !p.Spent(); ++i) {
         const double cx = Unit(r) * p.im.w, cy = Unit(r) * p.im.h;
-        const double radius = std::max(1.0, v[5] * (1 - Percent(v[17]) * Unit(r)));
+        const double radius = std::clamp(v[5] * (1 - Percent(v[17]) * Unit(r)), 1.0, 2.0 * std::max(p.im.w, p.im.h));
         const Colour c = Pick(r, v[15], At(v, 8));
         if (v[16] || v[7] <= 0) {
             p.Disc(cx, cy, radius);
         } else {
-            const int32_t steps = std::max(8, static_cast<int32_t>(radius * 4));
+            const int32_t steps = static_cast<int32_t>(std::clamp(radius * 4, 8.0, 4.0 * (p.im.w + p.im.h) + 8));
             for (int32_t s = 0; s < steps; ++s) {
                 const double a = 2 * M_PI * s / steps, b = 2 * M_PI * (s + 1) / steps;
                 p.Line(cx + radius * std::cos(a), cy + radius * std::sin(a), cx + radius * std::cos(b),
@@ -361,14 +379,17 @@ void Circles(Painter& p, const Values& v, Random& r)
 // opacity v18 %, random colours with v15.
 void Rectangles(Painter& p, const Values& v, Random& r)
 {
-    for (int32_t i = 0, n = Count(v[4]); i < n; ++i) {
+    for (int32_t i = 0, n = Count(v[4]); i < n && !p.Spent(); ++i) {
         const double cx = Unit(r) * p.im.w, cy = Unit(r) * p.im.h;
-        const double w = std::max(1.0, v[5] * (1 - Percent(v[17]) * Unit(r))) * 0.5;
-        const double h = std::max(1.0, v[6] * (1 - Percent(v[17]) * Unit(r))) * 0.5;
+        const double limit = 2.0 * std::max(p.im.w, p.im.h);
+        const double w = std::clamp(v[5] * (1 - Percent(v[17]) * Unit(r)), 1.0, limit) * 0.5;
+        const double h = std::clamp(v[6] * (1 - Percent(v[17]) * Unit(r)), 1.0, limit) * 0.5;
         const Colour c = Pick(r, v[15], At(v, 8));
         if (v[16] || v[7] <= 0) {
-            for (int32_t y = static_cast<int32_t>(cy - h); y <= static_cast<int32_t>(cy + h); ++y)
-                for (int32_t x = static_cast<int32_t>(cx - w); x <= static_cast<int32_t>(cx + w); ++x)
+            const int32_t top = std::max(0, static_cast<int32_t>(cy - h)), bottom = std::min(p.im.h - 1, static_cast<int32_t>(cy + h));
+            const int32_t left = std::max(0, static_cast<int32_t>(cx - w)), right = std::min(p.im.w - 1, static_cast<int32_t>(cx + w));
+            for (int32_t y = top; y <= bottom && !p.Spent(); ++y)
+                for (int32_t x = left; x <= right; ++x)
                     p.Cover(x, y, 1.0);
         } else {
             p.Line(cx - w, cy - h, cx + w, cy - h, v[7]);
@@ -384,9 +405,9 @@ void Rectangles(Painter& p, const Values& v, Random& r)
 // v8, opacity v18 %, random colours with v16.
 void Splines(Painter& p, const Values& v, Random& r)
 {
-    for (int32_t i = 0, n = Count(v[4]); i < n; ++i) {
+    for (int32_t i = 0, n = Count(v[4]); i < n && !p.Spent(); ++i) {
         const double ax = Unit(r) * p.im.w, ay = Unit(r) * p.im.h;
-        const double span = std::max(2.0, v[7] * (1 - Percent(v[17]) * Unit(r)));
+        const double span = std::clamp(v[7] * (1 - Percent(v[17]) * Unit(r)), 2.0, 4.0 * std::max(p.im.w, p.im.h));
         const double angle = Unit(r) * 2 * M_PI;
         const double bx = ax + span * std::cos(angle), by = ay + span * std::sin(angle);
         const double bend = std::clamp(v[5], 0, 64) / 64.0 * span * Signed(r);
@@ -407,8 +428,9 @@ void Splines(Painter& p, const Values& v, Random& r)
 // A random walk of `steps` one-pixel steps turning by up to `turn` degrees per step.
 void Walk(Painter& p, Random& r, double steps, double turn, double thickness)
 {
+    steps = std::min(steps, 2.0 * (p.im.w + p.im.h));
     double x = Unit(r) * p.im.w, y = Unit(r) * p.im.h, angle = Unit(r) * 2 * M_PI;
-    for (int32_t s = 0; s < static_cast<int32_t>(steps); ++s) {
+    for (int32_t s = 0; s < static_cast<int32_t>(steps) && !p.Spent(); ++s) {
         angle += Signed(r) * turn * (M_PI / 180);
         const double nx = x + std::cos(angle) * 2, ny = y + std::sin(angle) * 2;
         p.Line(x, y, nx, ny, thickness);
@@ -420,7 +442,7 @@ void Walk(Painter& p, Random& r, double steps, double turn, double thickness)
 // colours with v15.
 void Worms(Painter& p, const Values& v, Random& r)
 {
-    for (int32_t i = 0, n = Count(v[4]); i < n; ++i) {
+    for (int32_t i = 0, n = Count(v[4]); i < n && !p.Spent(); ++i) {
         const Colour c = Pick(r, v[15], At(v, 8));
         Walk(p, r, std::clamp(v[5], 0, 100000) / 2.0, std::clamp(v[6], 0, 1000) / 10.0, std::max(1, v[7]));
         p.Merge(c, Percent(v[16]));
@@ -431,9 +453,9 @@ void Worms(Painter& p, const Values& v, Random& r)
 // opacity v12 %, brightness varied by up to v11 %.
 void Fibers(Painter& p, const Values& v, Random& r)
 {
-    const int64_t n = static_cast<int64_t>(Count(v[4])) * p.im.w * p.im.h / 10000 + 1;
+    const int64_t n = std::min<int64_t>(static_cast<int64_t>(Count(v[4])) * p.im.w * p.im.h / 10000 + 1, shapeLimit);
     const Colour base = At(v, 8);
-    for (int64_t i = 0; i < n; ++i) {
+    for (int64_t i = 0; i < n && !p.Spent(); ++i) {
         const double k = 1 - Percent(v[11]) * Unit(r);
         Walk(p, r, std::clamp(v[5], 0, 100000) / 2.0, std::clamp(v[7], 0, 90), std::max(0.5, v[6] / 4.0));
         p.Merge(Colour{static_cast<int32_t>(base.r * k), static_cast<int32_t>(base.g * k), static_cast<int32_t>(base.b * k)},
@@ -446,7 +468,7 @@ void Branch(Painter& p, double x, double y, double angle, double length, double 
 {
     const double ex = x + std::cos(angle) * length, ey = y + std::sin(angle) * length;
     p.Line(x, y, ex, ey, std::max(thickness, 0.5));
-    if (depth <= 1 || length < 1)
+    if (depth <= 1 || length < 1 || p.Spent())
         return;
     Branch(p, ex, ey, angle - spread, length * 0.7, thickness * 0.7, depth - 1, spread);
     Branch(p, ex, ey, angle + spread, length * 0.7, thickness * 0.7, depth - 1, spread);
@@ -456,7 +478,7 @@ void Branch(Painter& p, double x, double y, double angle, double length, double 
 // +- v19 degrees, trunk thickness v8, opacity v17 %, random colours with v16.
 void Trees(Painter& p, const Values& v, Random& r)
 {
-    for (int32_t i = 0, n = Count(v[4]); i < n; ++i) {
+    for (int32_t i = 0, n = Count(v[4]); i < n && !p.Spent(); ++i) {
         const double x = Unit(r) * p.im.w, y = Unit(r) * p.im.h;
         const Colour c = Pick(r, v[16], At(v, 9));
         Branch(p, x, y, -M_PI / 2, std::max(1, v[5]) / 4.0, std::max(1, v[8]), std::clamp(v[6], 1, 10),
@@ -521,7 +543,7 @@ void Noise(Painter& p, const Values& v, uint32_t seed)
 // Blobs: v4 soft discs of radius up to v5, random colours with v14.
 void Blobs(Painter& p, const Values& v, Random& r)
 {
-    for (int32_t i = 0, n = Count(v[4]); i < n; ++i) {
+    for (int32_t i = 0, n = Count(v[4]); i < n && !p.Spent(); ++i) {
         const double cx = Unit(r) * p.im.w, cy = Unit(r) * p.im.h;
         const Colour c = Pick(r, v[14], At(v, 7));
         p.Disc(cx, cy, std::max(1.0, v[5] * (0.25 + 0.75 * Unit(r))), true);
@@ -596,16 +618,18 @@ bool Twirl(const Image& im, const Values& v)
 bool Sine(const Image& im, const Values& v)
 {
     return Distort(im, v[9] ? Outside::kWrap : Outside::kClamp, [&](int32_t x, int32_t y, double& sx, double& sy) {
-        sx = x + v[3] * std::sin(2 * M_PI * v[5] * (y + v[8]) / im.h);
-        sy = y + v[4] * std::sin(2 * M_PI * v[6] * (x + v[7]) / im.w);
+        sx = x + v[3] * std::sin(2 * M_PI * v[5] * (y + static_cast<double>(v[8])) / im.h);
+        sy = y + v[4] * std::sin(2 * M_PI * v[6] * (x + static_cast<double>(v[7])) / im.w);
     });
 }
 
-// Kaleidoscope about (v3, v4) with v5 segments (at least 2): each angle folds into the first wedge,
-// mirrored at every other wedge (style 0, v6) or turned (otherwise).
+// Kaleidoscope about (v3, v4) with v5 segments: each angle folds into the first wedge, mirrored at
+// every other wedge (style 0, v6) or turned (otherwise). One segment (or fewer) is the picture itself.
 bool Kaleidoscope(const Image& im, const Values& v)
 {
-    const int32_t n = std::max(2, v[5]);
+    const int32_t n = std::min(v[5], 1 << 16);
+    if (n <= 1)
+        return true;
     const double wedge = 2 * M_PI / n, cx = v[3], cy = v[4];
     return Distort(im, Outside::kClamp, [&](int32_t x, int32_t y, double& sx, double& sy) {
         const double dx = x - cx, dy = y - cy, r = std::hypot(dx, dy);
@@ -666,7 +690,7 @@ bool Carpet(const Image& im, const Values& v)
 // v4 / 10 pixels (seed v3), edges repeated.
 bool Glass(const Image& im, const Values& v)
 {
-    const int32_t cell = std::max(2, v[5] * 4);
+    const int32_t cell = std::max(2, std::clamp(v[5], 0, 1 << 20) * 4);
     const double reach = std::clamp(v[4], 0, 100000) / 10.0;
     const uint32_t seed = static_cast<uint32_t>(v[3]);
     return Distort(im, Outside::kClamp, [&](int32_t x, int32_t y, double& sx, double& sy) {
@@ -708,7 +732,8 @@ bool Voxel(const Image& im, const Values& v)
 bool Zoom(const Image& im, const Values& v)
 {
     const double k = std::max(0.01, v[3] / 100.0);
-    const double cx = (im.w - 1) * 0.5 + v[4] * im.w / 2000.0, cy = (im.h - 1) * 0.5 + v[5] * im.h / 2000.0;
+    const double cx = (im.w - 1) * 0.5 + v[4] * static_cast<double>(im.w) / 2000.0;
+    const double cy = (im.h - 1) * 0.5 + v[5] * static_cast<double>(im.h) / 2000.0;
     return Distort(im, v[7] ? Outside::kWrap : Outside::kClear, [&](int32_t x, int32_t y, double& sx, double& sy) {
         sx = cx + (x - (im.w - 1) * 0.5) / k, sy = cy + (y - (im.h - 1) * 0.5) / k;
     });
@@ -765,7 +790,7 @@ bool Seamless(const Image& im, const Values& v)
 // one pixel wide, from seed v3.
 void Scratch(Painter& p, const Values& v, Random& r)
 {
-    for (int32_t i = 0, n = Count(v[4]); i < n; ++i) {
+    for (int32_t i = 0, n = Count(v[4]); i < n && !p.Spent(); ++i) {
         const double cx = Unit(r) * p.im.w, cy = Unit(r) * p.im.h;
         const double a = (v[9] ? Unit(r) * 360 : v[6]) * (M_PI / 180), half = std::max(1, v[5]) * 0.5;
         p.Line(cx - std::cos(a) * half, cy - std::sin(a) * half, cx + std::cos(a) * half, cy + std::sin(a) * half, 1.0);
@@ -776,15 +801,18 @@ void Scratch(Painter& p, const Values& v, Random& r)
 
 } // namespace
 
+bool vrnDistortions = false;
+
 bool VrnEffectKnown(int32_t number) noexcept
 {
     switch (number) {
+    case kVrnTwirl: case kVrnSine: case kVrnKaleidoscope: case kVrnScratch: case kVrnWaves: case kVrnDivider:
+    case kVrnCarpet: case kVrnGlass: case kVrnVoxel: case kVrnZoom: case kVrnTilt: case kVrnSeamless:
+        return vrnDistortions;
     case kVrnLines: case kVrnCircles: case kVrnRectangles: case kVrnSplines: case kVrnPlasma: case kVrnPerlin:
     case kVrnEdge: case kVrnBlobs: case kVrnNoise: case kVrnEmboss: case kVrnSinePlasma: case kVrnMaximum:
     case kVrnMinimum: case kVrnBump: case kVrnColorize: case kVrnWorms: case kVrnPattern: case kVrnPoints:
-    case kVrnFractalPlasma: case kVrnTrees: case kVrnFibers: case kVrnTwirl: case kVrnSine: case kVrnKaleidoscope:
-    case kVrnScratch: case kVrnWaves: case kVrnDivider: case kVrnCarpet: case kVrnGlass: case kVrnVoxel: case kVrnZoom:
-    case kVrnTilt: case kVrnSeamless:
+    case kVrnFractalPlasma: case kVrnTrees: case kVrnFibers:
         return true;
     default:
         return false;
@@ -836,6 +864,7 @@ int32_t VrnRunEffect(int32_t number, const int32_t* values, int32_t valueCount, 
         return 0;
     Random r(static_cast<uint32_t>(v[3]));
     const double side = std::max(width, height);
+    shapeLimit = std::min<int64_t>(1000000, std::max<int64_t>(1000, 4 * static_cast<int64_t>(width) * height));
     switch (number) {
     case kVrnLines: Lines(p, v, r); break;
     case kVrnPoints: Points(p, v, r); break;

@@ -130,7 +130,7 @@ void BlurMoreEffect(const EffectArgs& a)
 // sigma = A1 x 0.01 x (max side x 0.05) with f1, else A1 x 0.4 + 0.6, kept as a float.
 void GaussianBlurEffect(const EffectArgs& a)
 {
-    const float sigma = a.flag[0] != 0 ? static_cast<float>(a.amount[0] * 0.01 * (MaxSide() * 0.05))
+    const float sigma = Low(a.flag[0]) != 0 ? static_cast<float>(a.amount[0] * 0.01 * (MaxSide() * 0.05))
                                        : static_cast<float>(a.amount[0] * 0.4 + 0.6);
     Premultiplied([&](uint8_t* s, uint8_t* d) { return IS40_GaussianBlurImage(s, W(), H(), 4, W() * 4, d, W() * 4, sigma, 15); });
 }
@@ -227,7 +227,10 @@ void ColorBalanceEffect(const EffectArgs& a)
 
 void DuotoneEffect(const EffectArgs& a)
 {
-    const int32_t colour = Trunc(a.amount[0]) + 256 * Trunc(a.amount[1]) + 65536 * Trunc(a.amount[2]);
+    // Packed in 64 bits and kept to the low 32, as 32-bit arithmetic wraps.
+    const int32_t colour = static_cast<int32_t>(static_cast<uint32_t>(
+        static_cast<int64_t>(Trunc(a.amount[0])) + 256 * static_cast<int64_t>(Trunc(a.amount[1])) +
+        65536 * static_cast<int64_t>(Trunc(a.amount[2]))));
     InPlace([&](uint8_t* s) { return ISE3DuotoneImage(s, W(), H(), 4, W() * 4, colour, 0); });
 }
 

@@ -166,7 +166,8 @@ void UnsharpMaskEffect(const EffectArgs& a)
 {
     if (!Allocate24(true, true))
         return;
-    const int32_t passes = std::max(1, Trunc(a.amount[3] * k01f));
+    // Decision: at most 100 passes (the slider range asks for at most 10).
+    const int32_t passes = std::clamp(Trunc(a.amount[3] * k01f), 1, 100);
     const float amount = static_cast<float>(a.amount[1] * 0.01);
     const float radius = static_cast<float>(a.amount[2] * k004f + 0.2);
     for (int32_t pass = 0; pass < passes; ++pass) {

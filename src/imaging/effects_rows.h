@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 #include "imaging/effects.h"
 
@@ -14,7 +15,13 @@ namespace rows {
 int32_t W() noexcept;
 int32_t H() noexcept;
 int32_t MaxSide() noexcept;
-inline int32_t Trunc(double v) noexcept { return static_cast<int32_t>(v); }
+// Truncation toward zero. Decision: values beyond the 32-bit range saturate (and NaN gives 0), since
+// the controls may carry any 32-bit value and a plain conversion of those would be undefined.
+inline constexpr int32_t Trunc(double v) noexcept
+{
+    return v >= 2147483647.0 ? INT32_MAX : v <= -2147483648.0 ? INT32_MIN : v == v ? static_cast<int32_t>(v) : 0;
+}
+static_assert(Trunc(-2.7) == -2 && Trunc(1e12) == INT32_MAX && Trunc(-1e12) == INT32_MIN);
 inline int32_t Low(int32_t flag) noexcept { return flag & 0xFF; }
 
 // The single-precision constants of the controls' scaling.

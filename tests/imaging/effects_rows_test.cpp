@@ -2,6 +2,7 @@
 // from the controls, in its pattern (premultiplied, in place, 24-bit), and loads through the selection.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <utility>
@@ -139,6 +140,8 @@ TEST_F(EffectRows, ThirtyTwoBitRowsRunTheirCallInTheirFrame)
          [](uint8_t* s, uint8_t* d) { return IS40_GaussianBlurImage(s, W, H, 4, W4, d, W4, 0.6f, 15); }},
         {"Gaussian Blur", {{500}, {1}}, Frame::kPremultiplied,
          [](uint8_t* s, uint8_t* d) { return IS40_GaussianBlurImage(s, W, H, 4, W4, d, W4, float(50 * 0.01 * (64 * 0.05)), 15); }},
+        {"Gaussian Blur", {{500}, {0x100}}, Frame::kPremultiplied, // the flag's low byte is 0
+         [](uint8_t* s, uint8_t* d) { return IS40_GaussianBlurImage(s, W, H, 4, W4, d, W4, float(A(500) * 0.4 + 0.6), 15); }},
         {"Gaussian Blur", {{0}, {1}}, Frame::kPremultiplied,
          [](uint8_t* s, uint8_t* d) { return IS40_GaussianBlurImage(s, W, H, 4, W4, d, W4, 0.0f, 15); }},
         {"Motion Blur", {{750, 400, 120}}, Frame::kPremultiplied,
@@ -231,21 +234,29 @@ TEST_F(EffectRows, ContrastMaskWithAStyleIsNotThisRow)
     EXPECT_TRUE(std::equal(layerPixels.begin(), layerPixels.end(), Layer()));
 }
 
-TEST_F(EffectRows, InPlaceRowsLoadThroughTheSelection)
+TEST_F(EffectRows, RowsLoadThroughTheSelection)
 {
-    mask::maskActive = 1;
-    for (size_t p = 0; p < kPixels; ++p)
-        mask::maskPlane.data[p] = (p % W) < W / 2 ? 0 : 65535;
-    Process("Tint", {{750}});
-    size_t changed = 0;
-    for (size_t p = 0; p < kPixels; ++p)
-        for (size_t c = 0; c < 4; ++c) {
-            if ((p % W) < W / 2)
-                ASSERT_EQ(Layer()[p * 4 + c], layerPixels[p * 4 + c]) << p;
-            else
-                changed += Layer()[p * 4 + c] != layerPixels[p * 4 + c];
-        }
-    EXPECT_GT(changed, kPixels / 2);
+    // One row of each frame: in place, premultiplied, 24-bit, transform, script effect, generator.
+    const std::pair<const char*, Controls> rows[] = {
+        {"Tint", {{750}}}, {"Blur", {{900}}}, {"Sharpen", {{900}}}, {"Spin", {{800, 900, 500, 500}}},
+        {"Colorize", {{300, 900, 500}}}, {"Plasma", {{500}, {1}, 1}}};
+    for (const auto& [name, controls] : rows) {
+        SCOPED_TRACE(name);
+        Restore();
+        mask::maskActive = 1;
+        for (size_t p = 0; p < kPixels; ++p)
+            mask::maskPlane.data[p] = (p % W) < W / 2 ? 0 : 65535;
+        Process(name, controls);
+        size_t changed = 0;
+        for (size_t p = 0; p < kPixels; ++p)
+            for (size_t c = 0; c < 4; ++c) {
+                if ((p % W) < W / 2)
+                    ASSERT_EQ(Layer()[p * 4 + c], layerPixels[p * 4 + c]) << p;
+                else
+                    changed += Layer()[p * 4 + c] != layerPixels[p * 4 + c];
+            }
+        EXPECT_GT(changed, kPixels / 4);
+    }
 }
 
 TEST_F(EffectRows, AFailedCallSkipsTheLoad)
@@ -575,6 +586,78 @@ TEST_F(EffectRows, GeneratorsWithoutAStyleDrawWhite)
             ASSERT_EQ(Layer()[p * 4 + 1], Layer()[p * 4 + 2]);
         }
     EXPECT_GT(drawn, 0u);
+}
+
+TEST_F(EffectRows, RowsWithoutALayerOrOnATinyCanvasTouchNothingTheyDoNotOwn)
+{
+    const char* names[] = {"Blur", "Gamma", "Mosaic", "Median", "Sharpen", "Emboss", "Grayscale", "Unsharp Mask", "Spin",
+                           "Frosted Glass", "Colorize", "Minimum", "Lines", "Plasma", "Pattern", "Edge2", "Fingerprint"};
+    engine::currentLayer = nullptr; // no current layer: the rows run on the buffers and load nothing
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(Process(name, {{500, 500, 500, 500, 500, 500}, {1, 1}, 1, 1}), 1);
+    }
+    EXPECT_TRUE(std::equal(layerPixels.begin(), layerPixels.end(), Layer()));
+    // A 1 x 1 canvas.
+    FreeWorkingBuffers();
+    TAV_DeleteImage();
+    TAV_CreateImage(nullptr, 1, 1, 32, 0);
+    ASSERT_NE(TAV_CreateLayer(1, 1, 1), 0);
+    TAV_SetLayer(1);
+    const uint16_t pixel[4] = {0x1200, 0x3400, 0x5600, 0xFF00};
+    TAV_SetLayerData(pixel, 1);
+    TAV_IPLAllocSrcBuffer32();
+    TAV_IPLAllocDstBuffer32();
+    for (int32_t i = 0; i < kEffectCount; ++i) {
+        SCOPED_TRACE(kEffects[i].name);
+        if (std::strcmp(kEffects[i].name, "Lua Filter") == 0)
+            continue;
+        EXPECT_EQ(Process(kEffects[i].name, {{500, 500, 500, 500, 500, 500}, {1, 1}, 1, 1}), 1);
+    }
+}
+
+TEST_F(EffectRows, ControlsBeyondTheirRangeStaySafe)
+{
+    // Every row of this family with all sliders, styles and flags at the 32-bit extremes: no undefined
+    // arithmetic (UBSan), no access outside a buffer (ASan), and an end in reasonable time.
+    const char* names[] = {"Blur", "Blur More", "Gaussian Blur", "Motion Blur", "Radial Blur", "Zoom Blur",
+                           "Brightness and Contrast", "Contrast Mask", "Gamma", "Histogram Equalize", "Histogram Stretch",
+                           "Histogram Equalize PHASED OUT", "Histogram Stretch PHASED OUT", "Brightness Histogram Stretch HSL",
+                           "Adjust Color Balance", "Duotone", "Hyper Saturation", "Threshold", "Tint", "Despeckle",
+                           "Add Gaussian Noise", "Add Negative Exponential Noise", "Add Rayleigh Noise", "Add Uniform Noise",
+                           "Mosaic", "Arithmetic Mean", "Geometric Mean", "Harmonic Mean", "Maximum2", "Minimum2", "Midpoint",
+                           "Median", "Deinterlace", "Mask Generate HSL", "Oil Paint", "Stipple", "Surface Blur",
+                           "Noise Reduction 2", "Grayscale", "Negative", "Posterize", "Solarize", "Watercolor Tint",
+                           "Dust and Scratches", "Halftone", "Color Noise", "Hugo Noise", "Perlin Noise", "Sharpen",
+                           "Sharpen More", "Unsharp Mask", "Bevel", "Crackle", "Emboss", "Fingerprint", "Gausy", "Scribble",
+                           "Edge2", "Elliptical", "Lens", "Marble", "Offset", "Pinch", "Ripple", "Spin", "Spin Wave", "Wave",
+                           "Wow", "Zig Zag", "Frosted Glass", "Colorize", "Edge", "Bump", "Emboss2", "Maximum", "Minimum",
+                           "Lines", "Points", "Circles", "Rectangles", "Splines", "Worms", "Fibers", "Trees", "Generate Noise",
+                           "Blobs", "Plasma", "Sine Plasma", "Fractal Plasma", "Generate Perlin Noise", "Pattern"};
+    // A 16 x 12 canvas keeps the windows that the extremes open up small.
+    FreeWorkingBuffers();
+    TAV_DeleteImage();
+    TAV_CreateImage(nullptr, 16, 12, 32, 0);
+    ASSERT_NE(TAV_CreateLayer(1, 16, 12), 0);
+    TAV_SetLayer(1);
+    mask::maskActive = 0;
+    const test::Image small = test::SoftImage(16, 12, 3);
+    std::vector<uint16_t> pixels(small.px.size());
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = uint16_t(small.px[i] << 8);
+    TAV_IPLAllocSrcBuffer32();
+    TAV_IPLAllocDstBuffer32();
+    for (int32_t extreme : {INT32_MAX, INT32_MIN, -1}) {
+        for (const char* name : names) {
+            SCOPED_TRACE(testing::Message() << name << " at " << extreme);
+            TAV_SetLayerData(pixels.data(), 1);
+            TAV_IPLSetSrcBuffer32(small.px.data());
+            const int32_t e = extreme;
+            const auto start = std::chrono::steady_clock::now();
+            EXPECT_EQ(TAV_IPLImageProcess(0, name, e, e, e, e, e, e, e, e, e, e, e, e, e, e, e, e, e, e, nullptr), 1);
+            EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
+        }
+    }
 }
 
 } // namespace
