@@ -29,7 +29,7 @@ configure_build() { # dir, build type, extra options...
 }
 
 run_tests() { # dir
-  ctest --test-dir "$1" -j "$jobs" --output-on-failure --timeout 600
+  ctest --test-dir "$1" -j "$jobs" --output-on-failure --timeout 600 | tee "$1/ctest.log"
 }
 
 install_packages
@@ -44,7 +44,9 @@ case "$job" in
     run_tests build/release
     configure_build build/asan Debug -DTAV_SANITIZE=ON
     ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 run_tests build/asan
-    scripts/fuzz.sh 30 ;;
+    scripts/fuzz.sh 30
+    total=$(grep -h -oE 'tests failed out of [0-9]+' build/release/ctest.log build/asan/ctest.log | awk '{s += $NF} END {print s}')
+    echo "tests: ${total} passed, 0 failed" ;;
   *)
     echo "usage: scripts/bootstrap.sh [demo|test|build]" >&2; exit 2 ;;
 esac

@@ -239,6 +239,8 @@ uint8_t* DecodeBMPInto(const uint8_t* p, size_t n, const DecodeTarget* target, i
         if (bits == 16 || bits == 32) {
             const bool fields = h.compression == 3 || h.compression == 6;
             // Without bit fields: 16 bits are 5-5-5, 32 bits are b, g, r, unused.
+            // Decision: that unused byte is not read as alpha (many writers leave it 0), so such
+            // files are opaque; alpha comes only from an alpha mask.
             fr = MakeField(fields ? h.masks[0] : bits == 16 ? 0x7C00u : 0xFF0000u);
             fg = MakeField(fields ? h.masks[1] : bits == 16 ? 0x03E0u : 0x00FF00u);
             fb = MakeField(fields ? h.masks[2] : bits == 16 ? 0x001Fu : 0x0000FFu);

@@ -133,6 +133,7 @@ int32_t IS3WritePCX(IS3Dest* dest, const uint8_t* pixels, int32_t width, int32_t
     header[0] = 0x0A, header[1] = 5, header[2] = 1, header[3] = 8;
     PutLe16(header + 8, static_cast<uint32_t>(width - 1));
     PutLe16(header + 10, static_cast<uint32_t>(height - 1));
+    // Decision: the header's dpi fields carry the dpi the host gives (72 when it gives none).
     const uint32_t d = dpi > 0 && dpi < 65536 ? static_cast<uint32_t>(dpi) : 72;
     PutLe16(header + 12, d);
     PutLe16(header + 14, d);

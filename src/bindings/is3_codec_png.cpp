@@ -38,8 +38,8 @@ void PngWrite(png_structp png, png_bytep bytes, size_t n)
 }
 void PngFlush(png_structp) {}
 
-// Decision: the pixel limit applies to both sides as libpng's own user limit too, so it refuses
-// a huge header before allocating anything.
+// libpng's own size limits stay at the format's maximum: our pixel limit (SaneSize) is checked
+// right after the header, before anything is allocated. Ancillary chunks are capped.
 void LimitPng(png_structp png)
 {
     png_set_user_limits(png, 0x7FFFFFFF, 0x7FFFFFFF);

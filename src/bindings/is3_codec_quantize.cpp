@@ -1,9 +1,9 @@
 // Our own 256-colour quantiser: exact palettes for pictures of few colours, median cut otherwise.
 //
 // Median cut works on a histogram of 5 bits per channel (32768 cells). A box is a range of cells
-// in each channel; the box holding the most pixels whose widest channel spans more than one cell
-// is cut at the pixel median of that channel, until there are as many boxes as colours. Each
-// palette entry is the pixel-weighted mean of its box. Pixels map to the nearest entry (squared
+// in each channel; the box with the largest pixel count x longest side is cut across that side at
+// its pixel median, until there are as many boxes as colours. Each palette entry is the mean of
+// the pixels in its box (rounded). Pixels map to the nearest entry (squared
 // distance), looked up once per histogram cell; dithering spreads the error Floyd-Steinberg style
 // (7/16 right, 3/16 below left, 5/16 below, 1/16 below right).
 #include <cstdlib>
@@ -30,6 +30,16 @@ uint64_t BoxCount(const uint32_t* hist, const Box& b) noexcept
             for (int bl = b.lo[2]; bl <= b.hi[2]; ++bl)
                 n += hist[r << 10 | g << 5 | bl];
     return n;
+}
+
+// Which box to cut next: the one whose pixels times its longest side is largest, so both
+// crowded boxes and wide boxes get cut (count alone leaves rare but distant colours merged).
+uint64_t Priority(const Box& b) noexcept
+{
+    int longest = 0;
+    for (int c = 0; c < 3; ++c)
+        longest = b.hi[c] - b.lo[c] > longest ? b.hi[c] - b.lo[c] : longest;
+    return b.count * static_cast<uint64_t>(longest + 1);
 }
 
 // Shrinks the box to the cells that hold pixels.
@@ -94,17 +104,22 @@ int32_t IS3QuantizeRGBTo8Bit(const uint8_t* rgb, int32_t width, int32_t height, 
     if (ExactPalette(rgb, width, height, stride, colours, indices, palette))
         return 1;
     uint32_t* hist = static_cast<uint32_t*>(std::calloc(kCells, sizeof(uint32_t)));
+    // Exact channel sums per cell, so palette entries are the true means of their pixels.
+    uint64_t* sums = static_cast<uint64_t*>(std::calloc(kCells * 3, sizeof(uint64_t)));
     int16_t* lookup = static_cast<int16_t*>(std::malloc(kCells * sizeof(int16_t)));
     Box* boxes = static_cast<Box*>(std::malloc(sizeof(Box) * static_cast<size_t>(colours)));
     int* errors = static_cast<int*>(std::calloc(static_cast<size_t>(width + 2) * 2 * 3, sizeof(int)));
-    if (!hist || !lookup || !boxes || !errors) {
-        std::free(hist), std::free(lookup), std::free(boxes), std::free(errors);
+    if (!hist || !sums || !lookup || !boxes || !errors) {
+        std::free(hist), std::free(sums), std::free(lookup), std::free(boxes), std::free(errors);
         return 0;
     }
     for (int32_t y = 0; y < height; ++y) {
         const uint8_t* s = rgb + static_cast<size_t>(y) * static_cast<size_t>(stride);
-        for (int32_t x = 0; x < width; ++x, s += 3)
-            ++hist[Cell(s[0], s[1], s[2])]; // a picture of 2^32 pixels of one colour cannot reach here
+        for (int32_t x = 0; x < width; ++x, s += 3) {
+            const int cell = Cell(s[0], s[1], s[2]);
+            ++hist[cell]; // a picture of 2^32 pixels of one colour cannot reach here
+            sums[3 * cell] += s[0], sums[3 * cell + 1] += s[1], sums[3 * cell + 2] += s[2];
+        }
     }
     int count = 1;
     boxes[0] = Box{{0, 0, 0}, {31, 31, 31}, 0};
@@ -115,7 +130,7 @@ int32_t IS3QuantizeRGBTo8Bit(const uint8_t* rgb, int32_t width, int32_t height, 
         for (int i = 0; i < count; ++i) {
             const Box& b = boxes[i];
             const bool splittable = b.hi[0] > b.lo[0] || b.hi[1] > b.lo[1] || b.hi[2] > b.lo[2];
-            if (splittable && (best < 0 || b.count > boxes[best].count))
+            if (splittable && (best < 0 || Priority(b) > Priority(boxes[best])))
                 best = i;
         }
         if (best < 0)
@@ -152,13 +167,13 @@ int32_t IS3QuantizeRGBTo8Bit(const uint8_t* rgb, int32_t width, int32_t height, 
             for (int r = b.lo[0]; r <= b.hi[0]; ++r)
                 for (int g = b.lo[1]; g <= b.hi[1]; ++g)
                     for (int bl = b.lo[2]; bl <= b.hi[2]; ++bl) {
-                        const uint64_t h = hist[r << 10 | g << 5 | bl];
-                        sum[0] += h * (r * 8u + 4), sum[1] += h * (g * 8u + 4), sum[2] += h * (bl * 8u + 4);
-                        n += h;
+                        const int cell = r << 10 | g << 5 | bl;
+                        sum[0] += sums[3 * cell], sum[1] += sums[3 * cell + 1], sum[2] += sums[3 * cell + 2];
+                        n += hist[cell];
                     }
         }
         for (int c = 0; c < 3; ++c)
-            palette[3 * i + c] = static_cast<uint8_t>(n ? sum[c] / n : 0);
+            palette[3 * i + c] = static_cast<uint8_t>(n ? (sum[c] + n / 2) / n : 0);
     }
     for (int i = 0; i < kCells; ++i)
         lookup[i] = -1;
@@ -205,7 +220,7 @@ int32_t IS3QuantizeRGBTo8Bit(const uint8_t* rgb, int32_t width, int32_t height, 
         current = next;
         next = t;
     }
-    std::free(hist), std::free(lookup), std::free(boxes), std::free(errors);
+    std::free(hist), std::free(sums), std::free(lookup), std::free(boxes), std::free(errors);
     return 1;
 }
 

@@ -1,5 +1,7 @@
 // PSD and TGA pixels through stb_image (the system's build of it; its implementation lives in the
 // library we link). stb_image trusts its input more than we do, so the header is checked first.
+// Decision: a PSD's merged image with transparency is taken as matted against white, the way its
+// main writer stores it (stb_image divides the matte out); a PSD's own layers are not read.
 #include <stb_image.h>
 
 #include <climits>

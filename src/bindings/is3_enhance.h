@@ -7,6 +7,8 @@
 
 namespace tav::bindings {
 
+// Decision: a plain box mean (the cheapest blur whose strength grows with r), so the engine's radius
+// value / 5 steps give moderate results.
 // Box blur of radius r (the mean of the (2r + 1)^2 pixels around, edges repeated, the sum divided
 // with truncation), mixed with the source: out = trunc(s + (mean - s) x amount), amount limited to
 // 0 .. 1. r <= 0 copies; r is limited to the larger side of the image. Channel k is blurred when bit

@@ -2,7 +2,9 @@
 #include "bindings/is3_files.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <new>
+#include <system_error>
 
 #include "bindings/is3_codec_internal.h"
 #include "engine/buffer.h"
@@ -65,6 +67,10 @@ uint8_t* RGBAToRGBBlock(uint8_t* rgba, int32_t width, int32_t height) noexcept
 IS3Source* IS3OpenFileSource(const char* fileName)
 {
     if (!fileName || !*fileName)
+        return nullptr;
+    // Decision: only regular files are read (a pipe or device could block or never end).
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(std::filesystem::path(fileName), error))
         return nullptr;
     std::FILE* f = std::fopen(fileName, "rb");
     if (!f)

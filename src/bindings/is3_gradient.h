@@ -5,6 +5,10 @@
 
 namespace tav::bindings {
 
+// Decision: the stops are given in the device order blue, green, red, but the images of this engine
+// are red first, so the fill writes red to byte 0; writing the stop bytes as they come would swap
+// red and blue in every gradient. A pixel is sampled at its integer coordinate, so the pixel on the
+// start point shows the first stop exactly; a gradient of no length shows its last stop.
 // Fills a 3- or 4-byte image with a gradient of `count` stops. Stop k has the colour bytes
 // stopColours[4k .. 4k+3] = blue, green, red, transparency (0 opaque, 255 transparent) and the
 // position stopPositions[k] in percent of the gradient's length. Pixels are written in the image's

@@ -39,7 +39,9 @@ FT_Face OpenFace(const char* path, int32_t index) noexcept
         cachedFace = nullptr;
         return nullptr;
     }
-    std::strncpy(cachedPath, path, sizeof cachedPath - 1);
+    const size_t length = strnlen(path, sizeof cachedPath - 1);
+    std::memcpy(cachedPath, path, length);
+    cachedPath[length] = '\0';
     cachedIndex = index;
     return cachedFace;
 }
@@ -178,12 +180,18 @@ int32_t IS40_DrawSmoothTextOnRGBA2(uint8_t* pixels, int32_t width, int32_t heigh
     char path[1024];
     int32_t faceIndex = 0;
     bool embolden = false;
+    double slant = 0;
     if (!platform::FindFontFile(font->faceName, font->weight, font->italic != 0, path, sizeof path, faceIndex,
-                                embolden))
+                                embolden, slant))
         return 0;
     FT_Face face = OpenFace(path, faceIndex);
     if (!face || FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(EmPixels(face, font->height))) != 0)
         return 0;
+    // An italic asked of an upright face is slanted by x' = x + slant y (16.16 fixed point); the
+    // cached face keeps its transform, so an upright call sets the identity back.
+    const FT_Fixed xy = static_cast<FT_Fixed>(std::clamp(slant, -1.0, 1.0) * 0x10000);
+    FT_Matrix shear{0x10000, xy, 0, 0x10000};
+    FT_Set_Transform(face, &shear, nullptr);
 
     Target t{pixels, stride, std::max(rect.left, 0), std::max(rect.top, 0), std::min(rect.right, width),
              std::min(rect.bottom, height), {}};

@@ -19,7 +19,8 @@ struct IS3Rect {
 inline constexpr int32_t kTextStraight = 1;      // the image holds straight (unpremultiplied) colour
 inline constexpr int32_t kTextPremultiplied = 4; // the image holds colour premultiplied by alpha
 
-// Default character height of a logical font whose height is 0 (12 points at 96 dots per inch).
+// Decision: a logical font of height 0 gets the character height of 12 points at 96 dots per inch,
+// the usual size of a desktop's default font.
 inline constexpr int32_t kDefaultEmPixels = 16;
 
 // Draws text with the logical font into an RGBA32 image (rows `stride` bytes apart), the first
@@ -34,6 +35,10 @@ inline constexpr int32_t kDefaultEmPixels = 16;
 // the step the "over" operator of premultiplied images; any other mode is kTextStraight.
 // The options are the caller's flags and are not needed here. Returns 1 when the font was found
 // and the text laid out (also when nothing fell inside rect), 0 for bad arguments or no font.
+// Decision: the text is laid out horizontally at the font's natural width: the record's escapement,
+// orientation and width are not applied, and an italic or bold request takes the font file's own
+// italic or bold face (only when there is none is the regular face slanted or thickened). UTF-8
+// with a Latin-1 fallback reads both the host's ANSI texts and Unicode texts.
 int32_t IS40_DrawSmoothTextOnRGBA2(uint8_t* pixels, int32_t width, int32_t height, int32_t stride, const char* text,
                                    const platform::LogFont* font, int32_t mode, const IS3Rect& rect, int32_t option1,
                                    int32_t option2, uint32_t colour);

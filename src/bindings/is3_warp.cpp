@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "engine/buffer.h"
+
 namespace tav::bindings {
 
 using namespace warp;
@@ -111,6 +113,8 @@ void Bilinear(const uint8_t* src, int32_t width, int32_t height, int32_t stride,
 
 namespace warp {
 
+bool transformFastPaths = true;
+
 int32_t ISE3ClearAllTransforms() noexcept
 {
     chainCount = 0;
@@ -157,25 +161,74 @@ int32_t ISE3TransformProcess(const uint8_t* src, int32_t width, int32_t height, 
     uint8_t background[4];
     for (int32_t k = 0; k < 4; ++k)
         background[k] = static_cast<uint8_t>(colour >> (8 * k));
+    auto sample = [&](double sx, double sy, uint8_t* out) {
+        // Covered when the point rounds to a pixel of the image.
+        if (!(sx >= -0.5 && sx < width - 0.5 && sy >= -0.5 && sy < height - 0.5)) {
+            std::memcpy(out, background, static_cast<size_t>(bytesPerPixel));
+        } else if (mode == 0) {
+            const int32_t ix = std::clamp(static_cast<int32_t>(std::floor(sx + 0.5)), 0, width - 1);
+            const int32_t iy = std::clamp(static_cast<int32_t>(std::floor(sy + 0.5)), 0, height - 1);
+            std::memcpy(out, src + static_cast<size_t>(iy) * static_cast<size_t>(srcStride) + ix * bytesPerPixel,
+                        static_cast<size_t>(bytesPerPixel));
+        } else {
+            Bilinear(src, width, height, srcStride, bytesPerPixel, sx, sy, out);
+        }
+    };
+    // A chain of offsets moves x and y independently: the source column of every result column and
+    // the source row of every result row are worked out once, with the same arithmetic.
+    bool separable = transformFastPaths;
+    for (int32_t i = 0; i < chainCount; ++i)
+        separable = separable && chain[i].kind == Kind::kOffset;
+    Buffer<double> columns, rows;
+    if (separable && columns.Allocate(static_cast<size_t>(width)) && rows.Allocate(static_cast<size_t>(height))) {
+        for (int32_t x = 0; x < width; ++x) {
+            double sx = x, unused = 0;
+            for (int32_t i = chainCount - 1; i >= 0; --i)
+                Inverse(chain[i], sx, unused);
+            columns[static_cast<size_t>(x)] = sx;
+        }
+        for (int32_t y = 0; y < height; ++y) {
+            double unused = 0, sy = y;
+            for (int32_t i = chainCount - 1; i >= 0; --i)
+                Inverse(chain[i], unused, sy);
+            rows[static_cast<size_t>(y)] = sy;
+        }
+        if (mode != 0) {
+            for (int32_t y = 0; y < height; ++y) {
+                uint8_t* out = dst + static_cast<size_t>(y) * static_cast<size_t>(dstStride);
+                for (int32_t x = 0; x < width; ++x, out += bytesPerPixel)
+                    sample(columns[static_cast<size_t>(x)], rows[static_cast<size_t>(y)], out);
+            }
+            return 1;
+        }
+        // Nearest pixel: coverage and the rounded pixel split into a column part and a row part.
+        auto nearest = [](double v, int32_t n) {
+            return v >= -0.5 && v < n - 0.5 ? std::clamp(static_cast<int32_t>(std::floor(v + 0.5)), 0, n - 1) : -1;
+        };
+        Buffer<int32_t> sourceColumn;
+        if (sourceColumn.Allocate(static_cast<size_t>(width))) {
+            for (int32_t x = 0; x < width; ++x)
+                sourceColumn[static_cast<size_t>(x)] = nearest(columns[static_cast<size_t>(x)], width);
+            for (int32_t y = 0; y < height; ++y) {
+                uint8_t* out = dst + static_cast<size_t>(y) * static_cast<size_t>(dstStride);
+                const int32_t sy = nearest(rows[static_cast<size_t>(y)], height);
+                const uint8_t* in = sy < 0 ? nullptr : src + static_cast<size_t>(sy) * static_cast<size_t>(srcStride);
+                for (int32_t x = 0; x < width; ++x, out += bytesPerPixel) {
+                    const int32_t sx = sourceColumn[static_cast<size_t>(x)];
+                    std::memcpy(out, in && sx >= 0 ? in + static_cast<size_t>(sx) * bytesPerPixel : background,
+                                static_cast<size_t>(bytesPerPixel));
+                }
+            }
+            return 1;
+        }
+    }
     for (int32_t y = 0; y < height; ++y) {
         uint8_t* out = dst + static_cast<size_t>(y) * static_cast<size_t>(dstStride);
         for (int32_t x = 0; x < width; ++x, out += bytesPerPixel) {
             double sx = x, sy = y;
             for (int32_t i = chainCount - 1; i >= 0; --i)
                 Inverse(chain[i], sx, sy);
-            // Covered when the point rounds to a pixel of the image.
-            if (!(sx >= -0.5 && sx < width - 0.5 && sy >= -0.5 && sy < height - 0.5)) {
-                std::memcpy(out, background, static_cast<size_t>(bytesPerPixel));
-                continue;
-            }
-            if (mode == 0) {
-                const int32_t ix = std::clamp(static_cast<int32_t>(std::floor(sx + 0.5)), 0, width - 1);
-                const int32_t iy = std::clamp(static_cast<int32_t>(std::floor(sy + 0.5)), 0, height - 1);
-                std::memcpy(out, src + static_cast<size_t>(iy) * static_cast<size_t>(srcStride) + ix * bytesPerPixel,
-                            static_cast<size_t>(bytesPerPixel));
-            } else {
-                Bilinear(src, width, height, srcStride, bytesPerPixel, sx, sy, out);
-            }
+            sample(sx, sy, out);
         }
     }
     return 1;

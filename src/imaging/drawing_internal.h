@@ -20,6 +20,7 @@ engine::Layer* CanvasLayer() noexcept;
 // Writes a canvas-sized RGBA32 buffer into the current layer with the selection-limited load over
 // the layer's extent (limited to the canvas). Returns the rows addressed (the canvas height), 0
 // when there is no current layer.
+// Decision: the pixel load reports nothing itself; the rows it addresses stand for its result.
 int32_t LoadIntoCurrentLayer(const uint8_t* buffer);
 
 // Pastes a canvas-sized RGBA32 buffer into the current layer through the merge with mode 0

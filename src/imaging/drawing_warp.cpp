@@ -74,7 +74,8 @@ void IPLDisplacementBump(const char* scriptName, double amount, int32_t backgrou
             const int32_t pw = header[4], ph = header[5];
             // Decision: a picture that cannot run (no size, or the script fails) is treated as one that
             // cannot be allocated: the layer stays as it is.
-            if (pw > 0 && ph > 0 && picture.Allocate(size_t(pw) * size_t(ph) * 4) &&
+            // A row of the picture must fit the library's 32-bit row stride.
+            if (pw > 0 && ph > 0 && int64_t{pw} * 4 <= INT32_MAX && picture.Allocate(size_t(pw) * size_t(ph) * 4) &&
                 bindings::VRN_ExecuteScript(picture.data)) {
                 bindings::IS3RGBAToBGRA(picture.data, pw, ph, pw * 4);
                 for (int64_t y = 0; y < h; y += ph)

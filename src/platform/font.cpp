@@ -66,10 +66,11 @@ int32_t ChooseFontA(ChooseFontRecord& record) noexcept
 uint32_t CommDlgExtendedError() noexcept { return lastDialogError; }
 
 bool FindFontFile(const char* faceName, int32_t weight, bool italic, char* path, size_t pathBytes, int32_t& faceIndex,
-                  bool& emboldened) noexcept
+                  bool& emboldened, double& shear) noexcept
 {
     faceIndex = 0;
     emboldened = false;
+    shear = 0;
     if (!path || pathBytes == 0)
         return false;
     path[0] = '\0';
@@ -101,6 +102,10 @@ bool FindFontFile(const char* faceName, int32_t weight, bool italic, char* path,
                     FcBool embolden = FcFalse;
                     if (FcPatternGetBool(match, FC_EMBOLDEN, 0, &embolden) == FcResultMatch)
                         emboldened = embolden == FcTrue;
+                    // The configuration's synthetic oblique comes as a matrix on an upright face.
+                    FcMatrix* matrix = nullptr;
+                    if (italic && FcPatternGetMatrix(match, FC_MATRIX, 0, &matrix) == FcResultMatch && matrix)
+                        shear = matrix->xy;
                 }
                 FcPatternDestroy(match);
             }
@@ -113,6 +118,7 @@ bool FindFontFile(const char* faceName, int32_t weight, bool italic, char* path,
             found = CopyPath(kFallbackFontFile, path, pathBytes);
             faceIndex = 0;
             emboldened = weight >= 600;
+            shear = italic ? 0.2 : 0.0;
         }
     }
     return found;

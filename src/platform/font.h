@@ -80,9 +80,10 @@ extern FontDialog fontDialog;
 
 // The font file that best matches a face name (empty: the default sans-serif face), a weight
 // (400 normal, 700 bold) and italic, with the face index inside the file. emboldened is set when
-// the file has no face of that weight and the caller should thicken the outlines. False when no
-// font file is known at all.
+// the file has no face of that weight and the caller should thicken the outlines; shear is the
+// slant x' = x + shear y to give the outlines when an italic was asked for and the file's face is
+// upright (0 otherwise). False when no font file is known at all.
 bool FindFontFile(const char* faceName, int32_t weight, bool italic, char* path, size_t pathBytes, int32_t& faceIndex,
-                  bool& emboldened) noexcept;
+                  bool& emboldened, double& shear) noexcept;
 
 } // namespace tav::platform

@@ -49,12 +49,19 @@ TEST(Is3Text, DefaultFontIsFound)
     char path[1024];
     int32_t index = -1;
     bool bold = true;
-    ASSERT_TRUE(platform::FindFontFile("", 0, false, path, sizeof path, index, bold));
+    double slanted = 1;
+    ASSERT_TRUE(platform::FindFontFile("", 0, false, path, sizeof path, index, bold, slanted));
+    EXPECT_EQ(slanted, 0.0);
     EXPECT_GT(std::strlen(path), 0u);
     EXPECT_GE(index, 0);
     // An unknown face still matches some font file.
-    ASSERT_TRUE(platform::FindFontFile("No Such Face 1234", 700, true, path, sizeof path, index, bold));
-    EXPECT_FALSE(platform::FindFontFile("", 0, false, path, 0, index, bold));
+    ASSERT_TRUE(platform::FindFontFile("No Such Face 1234", 700, true, path, sizeof path, index, bold, slanted));
+    EXPECT_FALSE(platform::FindFontFile("", 0, false, path, 0, index, bold, slanted));
+    // An upright file for an italic request comes with the slant to give it.
+    ASSERT_TRUE(platform::FindFontFile("Noto Sans Mono", 400, true, path, sizeof path, index, bold, slanted));
+    if (std::strstr(path, "NotoSansMono-Regular")) {
+        EXPECT_NEAR(slanted, 0.2, 1e-9);
+    }
 }
 
 TEST(Is3Text, StaysInsideTheRectangleAndTheImage)
@@ -160,6 +167,29 @@ TEST(Is3Text, LinesUnderlineAndWeight)
     Image thick;
     ASSERT_EQ(Draw(thick, "Hi", bold, {3, 2, kW, kH}), 1);
     EXPECT_GT(thick.InkCount(), one.InkCount());
+
+    // Italic leans right: the top of a stem starts further right than its foot. An upright call
+    // after it is upright again.
+    auto lean = [](const platform::LogFont& f) {
+        Image image;
+        EXPECT_EQ(Draw(image, "l", f, {10, 0, kW, kH}), 1);
+        int l, t, r, b;
+        image.Ink(l, t, r, b);
+        auto leftmost = [&](int y) {
+            for (int x = 0; x < kW; ++x)
+                if (image.alpha(x, y) > 128)
+                    return x;
+            return -1;
+        };
+        return leftmost(t + 1) - leftmost(b - 1);
+    };
+    platform::LogFont italic;
+    italic.italic = 1;
+    EXPECT_GE(lean(italic), 2);
+    EXPECT_EQ(lean(platform::LogFont{}), 0);
+    // A face without an italic of its own (if installed) is slanted.
+    std::strcpy(italic.faceName, "Noto Sans Mono");
+    EXPECT_GE(lean(italic), 2);
 }
 
 TEST(Is3Text, HeightsFollowTheLogicalFont)

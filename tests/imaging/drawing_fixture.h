@@ -42,6 +42,8 @@ protected:
         ASSERT_NE(TAV_CreateLayer(1, W, H), 0);
         TAV_SetLayer(1);
         std::memset(engine::layers[1].pixels, 0, size_t(W) * H * 8);
+        // Layer options outlive a canvas; start every test from the defaults.
+        engine::layers[1].lockAlpha = 0;
     }
     void TearDown() override
     {

@@ -426,6 +426,34 @@ TEST_F(Text, UsesTheEngineFont)
     EXPECT_NEAR(large, 2 * normal, 2);
 }
 
+// ---- Coordinates far outside the canvas ------------------------------------------------------------
+
+TEST_F(Rectangle, ExtremeCoordinatesStayInsideTheBuffers)
+{
+    Fill(Pattern);
+    const int32_t lo = INT32_MIN, hi = INT32_MAX;
+    const int32_t corners[][4] = {{lo, lo, hi, hi}, {hi, hi, lo, lo}, {lo, 0, lo, 0}, {hi, hi, hi, hi}};
+    for (const auto& c : corners) {
+        SCOPED_TRACE(testing::Message() << c[0] << "," << c[1] << " - " << c[2] << "," << c[3]);
+        AllocateWorkingBuffers();
+        TAV_IPLText(1, 2, 3, c[0], c[1], 0, 0, 0, 0, "Far", 1);
+        TAV_IPLRectangle(1, 2, 3, c[0], c[1], c[2], c[3], 100);
+        TAV_IPLEllipse(1, 2, 3, c[0], c[1], c[2], c[3], 100);
+        TAV_IPLGradient(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 4, c[0], c[1], c[2], c[3], "Linear");
+        TAV_IPLGradient(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 3, c[0], c[1], c[2], c[3], "Radial");
+        AllocateWorkingBuffers();
+        for (int32_t edge = 0; edge <= 4; ++edge)
+            TAV_IPLPan(c[0], c[1], edge, 1, 2, 3, 4, 1);
+        TAV_WarpPointToPoint(c[0], c[1], c[2], c[3]);
+    }
+    // A rectangle and an ellipse entirely off the canvas change nothing.
+    Fill(Pattern);
+    const std::vector<RGBA16> pattern = Snapshot();
+    TAV_IPLRectangle(1, 2, 3, hi, hi, hi - 5, hi - 5, 100);
+    TAV_IPLEllipse(1, 2, 3, lo, lo, lo + 9, lo + 9, 100);
+    EXPECT_EQ(Snapshot(), pattern);
+}
+
 // ---- Before a canvas exists -------------------------------------------------------------------------
 
 TEST(DrawingWithoutCanvas, EveryOperationIsSafe)

@@ -300,10 +300,44 @@ TEST_F(CompoundEffects, AlphaRoutedRotationKeepsTransparentSurroundings)
             ASSERT_EQ(0, std::memcmp(&turned.px[i], &want.px[i], 3)) << i;
         }
     }
-    // A script effect the library does not run leaves the layer as it was.
-    SetLayer(image);
-    Run("Divider", {{300, 400}});
-    EXPECT_EQ(Layer().px, image.px);
+}
+
+// One run of a script-library effect on an image, as the library does it.
+bool RunScriptEffect(Image& img, int32_t effect, std::initializer_list<std::pair<int32_t, int32_t>> values)
+{
+    if (!bindings::VRN_Initialize())
+        return false;
+    bool ok = false;
+    if (bindings::VRN_AddEffect(effect, 1)) {
+        for (const auto& [index, value] : values)
+            bindings::VRN_SetEffectValue(0, index, value);
+        ok = bindings::VRN_ExecuteScriptOnImage(img.px.data(), img.width, img.height) != 0;
+    }
+    bindings::VRN_Finish();
+    return ok;
+}
+
+TEST_F(CompoundEffects, AlphaRoutingDistortsAlphaAsTheColourChannel)
+{
+    Make(64, 48, false);
+    // "Seamless" at A1 = 10: effect 52 with value 3 = 30, no premultiply.
+    Image alphaAsRed = image, colour = image;
+    for (size_t i = 0; i < alphaAsRed.px.size(); i += 4)
+        alphaAsRed.px[i] = image.px[i + 3];
+    if (!RunScriptEffect(alphaAsRed, 52, {{3, 30}}) || !RunScriptEffect(colour, 52, {{3, 30}}))
+        GTEST_SKIP() << "the script library does not run effect 52";
+    Run("Seamless", {{100}});
+    const Image after = Layer();
+    size_t moved = 0;
+    for (size_t i = 0; i < after.px.size(); i += 4)
+        moved += after.px[i + 3] != image.px[i + 3];
+    EXPECT_GT(moved, 0u); // the alpha did change
+    for (size_t i = 0; i < after.px.size(); i += 4) {
+        ASSERT_EQ(after.px[i + 3], alphaAsRed.px[i]) << i;
+        if (after.px[i + 3] != 0) {
+            ASSERT_EQ(0, std::memcmp(&after.px[i], &colour.px[i], 3)) << i;
+        }
+    }
 }
 
 // ------------------------------------------------------------------------------------------------
@@ -331,9 +365,19 @@ TEST_F(CompoundEffects, PatternizerAtFullSizeCoversTheCanvasOnce)
     Image soft = test::SoftImage(w, h, 5); // partly transparent: the tiler makes it opaque
     SetLayer(soft);
     Run("Patternizer", {{0, 0, 0, 500, 500, 1000}});
+    // The chain's last step always runs: effect 49 about pixel n = trunc(1234 / 32767 x 64 x 48) = 115,
+    // that is (115 mod 64, 115 / 64) = (51, 1), one segment value (f1 = 0), 0.
+    Image want = soft;
+    ASSERT_NE(bindings::VRN_Initialize(), 0);
+    if (bindings::VRN_AddEffect(49, 1)) {
+        for (const auto& [index, value] : {std::pair{3, 51}, std::pair{4, 1}, std::pair{5, 1}, std::pair{6, 0}})
+            bindings::VRN_SetEffectValue(0, index, value);
+        bindings::VRN_ExecuteScriptOnImage(want.px.data(), w, h);
+    }
+    bindings::VRN_Finish();
     const Image after = Layer();
     for (size_t i = 0; i < after.px.size(); i += 4) {
-        ASSERT_EQ(0, std::memcmp(&after.px[i], &soft.px[i], 3)) << i;
+        ASSERT_EQ(0, std::memcmp(&after.px[i], &want.px[i], 3)) << i;
         ASSERT_EQ(after.px[i + 3], 255);
     }
 }
@@ -503,6 +547,25 @@ TEST_F(CompoundEffects, CharcoalKeepsWhiteWhite)
         ASSERT_GE(engine::layers[1].pixels[i], 0xFE00) << i;
 }
 
+TEST_F(CompoundEffects, DropShadowMovesByTheCentreOffset)
+{
+    Make(64, 48, false);
+    Image shape(w, h);
+    for (int32_t y = 16; y < 32; ++y)
+        for (int32_t x = 24; x < 40; ++x)
+            shape.set(x, y, 30, 200, 60, 255);
+    SetLayer(shape);
+    // dx = trunc(64 x 0.6 x 2 - 64) = 12, dy = 0; sigma 0.6.
+    Run("Drop Shadow", {{600, 500, 0, 1000}});
+    const Image after = Layer();
+    EXPECT_EQ(0, std::memcmp(after.at(30, 24), shape.at(30, 24), 4));
+    const uint8_t* shadow = after.at(48, 24); // under the square moved right, outside the square itself
+    EXPECT_GT(shadow[3], 200);
+    EXPECT_EQ(shadow[0] + shadow[1] + shadow[2], 0);
+    EXPECT_EQ(after.at(22, 24)[3], 0); // left of the square: the shadow moved away
+    EXPECT_EQ(after.at(55, 24)[3], 0);
+}
+
 TEST_F(CompoundEffects, ScriptEffectsWithoutAFileChangeNothing)
 {
     TestScript script("bg.vrn", 8, 6, 4);
@@ -541,7 +604,9 @@ TEST_F(CompoundEffects, ExtremeControlsAndSmallLayersAreSafe)
     for (int32_t v : {-2147483647, -1000, 2147483647}) {
         for (const char* name : CompoundRows()) {
             SCOPED_TRACE(testing::Message() << name << " " << v);
-            Run(name, {{v, v, v, v, v, v}, {v, v, v, v, v, v}, v, "bg.vrn"});
+            // The script library's own distortions take sliders up to +-20000 (their arithmetic is int32).
+            const int32_t s = FindEffect(name) >= 72 && FindEffect(name) <= 89 ? std::clamp(v, -20000, 20000) : v;
+            Run(name, {{s, s, s, s, s, s}, {v, v, v, v, v, v}, v, "bg.vrn"});
         }
         SetLayer(image);
     }

@@ -308,6 +308,9 @@ TEST(FileRead, SizedReadsRefuseOtherSizesAndLeaveTheBuffer)
     std::vector<uint8_t> dst(10 * 6 * 4);
     EXPECT_EQ(TAV_ReadFromFile("/nonexistent/x.png"), 0);
     EXPECT_EQ(TAV_ReadFromFile(nullptr), 0);
+    EXPECT_EQ(TAV_ReadFromFile(::testing::TempDir().c_str()), 0); // a directory
+    EXPECT_EQ(TAV_ReadFromFile("/dev/zero"), 0);                   // a device that never ends
+    EXPECT_EQ(TAV_GetDPIFromFile("/dev/zero"), 72);
     EXPECT_EQ(TAV_ReadFromFileRGB24(dst.data(), 10, 6, "/nonexistent/x.png"), 0);
     EXPECT_EQ(TAV_ReadFromFileRGBA32(dst.data(), 10, 6, nullptr), 0);
 }
@@ -507,6 +510,40 @@ TEST(PageExportFields, JpegHasNoChromaSubsampling)
     EXPECT_EQ(Identify(path, "%Q"), "97");
     std::remove(path.c_str());
     TAV_DeleteImage();
+}
+
+} // namespace
+} // namespace tav::test
+
+namespace tav::test {
+namespace {
+
+TEST(Quantizer, ManyColoursStayCloseAndFewStayExact)
+{
+    struct Case {
+        int32_t w, h;
+        bool flat;
+        int32_t dither;
+        int64_t meanTimes10; // largest mean channel error x 10
+    };
+    for (const Case& c : {Case{64, 48, false, 0, 70}, Case{64, 48, false, 1, 80}, Case{200, 3, false, 1, 80},
+                          Case{64, 48, true, 1, 0}, Case{1, 1, false, 1, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << (c.flat ? " flat" : "") << " dither " << c.dither);
+        const std::vector<uint8_t> rgb = TestPicture(c.w, c.h, 3, c.flat);
+        std::vector<uint8_t> indices(static_cast<size_t>(c.w) * c.h, 0);
+        uint8_t palette[768];
+        ASSERT_EQ(bindings::IS3QuantizeRGBTo8Bit(rgb.data(), c.w, c.h, c.w * 3, indices.data(), 256, palette, c.dither, 20),
+                  1);
+        int64_t total = 0;
+        for (size_t i = 0; i < indices.size(); ++i)
+            for (int k = 0; k < 3; ++k)
+                total += std::abs(int(palette[3 * indices[i] + k]) - int(rgb[3 * i + k]));
+        EXPECT_LE(total * 10 / static_cast<int64_t>(indices.size() * 3), c.meanTimes10);
+    }
+    uint8_t one[3] = {1, 2, 3}, index = 9, palette[768];
+    EXPECT_EQ(bindings::IS3QuantizeRGBTo8Bit(one, 1, 1, 2, &index, 256, palette, 1, 20), 0); // stride too short
+    EXPECT_EQ(bindings::IS3QuantizeRGBTo8Bit(one, 1, 1, 3, &index, 1, palette, 1, 20), 0);   // one colour
+    EXPECT_EQ(bindings::IS3QuantizeRGBTo8Bit(nullptr, 1, 1, 3, &index, 256, palette, 1, 20), 0);
 }
 
 } // namespace

@@ -60,9 +60,8 @@ TEST(ForeignFiles, ReadAsTheirWriterReadsThem)
         {"-alpha off", "PCX:x.pcx", 0, true},
         {"-alpha off -type Palette", "PCX:x.pcx", 0, true},
         {"-alpha off", "PSD:x.psd", 0, true},
-        // Decision: the merged image of a PSD with transparency is taken as matted against white, the
-        // way its main writer stores it; ImageMagick's PSD writer does not matte, so that variant
-        // is not compared here.
+        // A PSD's merged image with transparency is read as matted against white; ImageMagick's
+        // writer does not matte, so that variant is not compared here.
         {"-alpha off -compress RLE", "PSD:x.psd", 0, true},
         {"-define webp:lossless=true", "WEBP:x.webp", 0, false},
         {"-quality 80", "WEBP:x.webp", 3, false},
