@@ -802,14 +802,11 @@ void Scratch(Painter& p, const Values& v, Random& r)
 
 } // namespace
 
-bool vrnDistortions = false;
-
 bool VrnEffectKnown(int32_t number) noexcept
 {
     switch (number) {
     case kVrnTwirl: case kVrnSine: case kVrnKaleidoscope: case kVrnScratch: case kVrnWaves: case kVrnDivider:
     case kVrnCarpet: case kVrnGlass: case kVrnVoxel: case kVrnZoom: case kVrnTilt: case kVrnSeamless:
-        return vrnDistortions;
     case kVrnLines: case kVrnCircles: case kVrnRectangles: case kVrnSplines: case kVrnPlasma: case kVrnPerlin:
     case kVrnEdge: case kVrnBlobs: case kVrnNoise: case kVrnEmboss: case kVrnSinePlasma: case kVrnMaximum:
     case kVrnMinimum: case kVrnBump: case kVrnColorize: case kVrnWorms: case kVrnPattern: case kVrnPoints:
