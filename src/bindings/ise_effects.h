@@ -4,6 +4,17 @@
 // pixel an operation changes (bit c = byte c); the others are copied. Colours are packed
 // red + 256 x green + 65536 x blue. Results: non-zero on success, 0 for bad arguments or when a working
 // block cannot be allocated (the destination is then left as it was).
+//
+// Decision: the meaning of the constant options callers pass is ours:
+//   - 15 and 7 are channel masks (all four bytes, the three colour bytes); tonal operations never
+//     change alpha whatever the mask says;
+//   - the trailing 0 / 1 options of the tonal calls, the bilateral filter's 0 and 135 and the
+//     brightness-stretch options are accepted and not needed;
+//   - transform mode 0 samples the nearest pixel, every other mode bilinearly;
+//   - in ISE3MotionBlur the float after the angle is the blur's extent and the integer the number of
+//     extra taps; in the transforms the first double is the radius of the affected disc and the
+//     integer centres are offsets of which half moves the centre (so the host's -n .. n spans the
+//     image); the noise levels are variances in byte units squared.
 #pragma once
 
 #include <cstdint>

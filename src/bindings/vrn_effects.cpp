@@ -96,7 +96,8 @@ bool Edge(const Image& im, const Values& v)
     });
 }
 
-// Relief normal from the luminance slopes: N = (-gx k, -gy k, 1), k = depth / 1020.
+// Relief normal from the luminance slopes: N = (-gx k, -gy k, 1), k = depth / 8160 (a Sobel slope is
+// 8 x the step per pixel, so depth 255 tilts a unit step by a quarter).
 struct Light {
     double x, y, z;
     Light(double azimuthDegrees, double elevationDegrees)
@@ -117,7 +118,7 @@ bool ForRelief(const Image& im, double depth, F&& f)
     const auto g = [&](int32_t x, int32_t y) {
         return static_cast<int32_t>(grey.data[static_cast<size_t>(Clamp(y, im.h)) * im.w + Clamp(x, im.w)]);
     };
-    const double k = depth / 1020.0;
+    const double k = depth / 8160.0;
     for (int32_t y = 0; y < im.h; ++y)
         for (int32_t x = 0; x < im.w; ++x) {
             const int32_t gx = g(x + 1, y - 1) + 2 * g(x + 1, y) + g(x + 1, y + 1) - g(x - 1, y - 1) - 2 * g(x - 1, y) - g(x - 1, y + 1);
@@ -801,14 +802,11 @@ void Scratch(Painter& p, const Values& v, Random& r)
 
 } // namespace
 
-bool vrnDistortions = false;
-
 bool VrnEffectKnown(int32_t number) noexcept
 {
     switch (number) {
     case kVrnTwirl: case kVrnSine: case kVrnKaleidoscope: case kVrnScratch: case kVrnWaves: case kVrnDivider:
     case kVrnCarpet: case kVrnGlass: case kVrnVoxel: case kVrnZoom: case kVrnTilt: case kVrnSeamless:
-        return vrnDistortions;
     case kVrnLines: case kVrnCircles: case kVrnRectangles: case kVrnSplines: case kVrnPlasma: case kVrnPerlin:
     case kVrnEdge: case kVrnBlobs: case kVrnNoise: case kVrnEmboss: case kVrnSinePlasma: case kVrnMaximum:
     case kVrnMinimum: case kVrnBump: case kVrnColorize: case kVrnWorms: case kVrnPattern: case kVrnPoints:

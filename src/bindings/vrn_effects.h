@@ -20,9 +20,7 @@ inline constexpr int32_t kVrnLines = 1, kVrnCircles = 2, kVrnRectangles = 3, kVr
                          kVrnSinePlasma = 24, kVrnMaximum = 25, kVrnMinimum = 26, kVrnBump = 27, kVrnColorize = 28,
                          kVrnWorms = 37, kVrnPattern = 42, kVrnPoints = 43, kVrnFractalPlasma = 55, kVrnTrees = 58,
                          kVrnFibers = 59;
-// The distortions (values per effect in vrn_effects.cpp). They are known only while vrnDistortions is
-// set: the alpha-routed effects' tests still take these numbers as ones the layer does not run.
-extern bool vrnDistortions;
+// The distortions (values per effect in vrn_effects.cpp).
 inline constexpr int32_t kVrnTwirl = 6, kVrnSine = 13, kVrnWaves = 16, kVrnDivider = 17, kVrnCarpet = 18,
                          kVrnVoxel = 22, kVrnGlass = 39, kVrnKaleidoscope = 49, kVrnZoom = 50, kVrnSeamless = 52,
                          kVrnTilt = 54, kVrnScratch = 56;

@@ -284,12 +284,6 @@ TEST(IseBadInput, NullZeroAndOnePixel)
 
 // ---- The script layer's numbered effects -------------------------------------------------------------
 
-// Switches the distortions on for one test.
-struct Distortions {
-    Distortions() { vrnDistortions = true; }
-    ~Distortions() { vrnDistortions = false; }
-};
-
 int32_t RunEffect(int32_t effect, std::initializer_list<std::pair<int32_t, int32_t>> values, Bytes& image, int32_t w,
                   int32_t h)
 {
@@ -353,7 +347,6 @@ TEST(VrnEffects, GeneratorsPaintInBlueGreenRedOrder)
 
 TEST(VrnEffects, OnePixelAndUnknownNumbers)
 {
-    const Distortions on;
     for (int32_t effect : {kVrnLines, kVrnCircles, kVrnRectangles, kVrnSplines, kVrnPlasma, kVrnPerlin, kVrnEdge, kVrnBlobs,
                            kVrnNoise, kVrnEmboss, kVrnSinePlasma, kVrnMaximum, kVrnMinimum, kVrnBump, kVrnColorize, kVrnWorms,
                            kVrnPattern, kVrnPoints, kVrnFractalPlasma, kVrnTrees, kVrnFibers, kVrnTwirl, kVrnSine, kVrnWaves,
@@ -366,8 +359,6 @@ TEST(VrnEffects, OnePixelAndUnknownNumbers)
         EXPECT_EQ(VrnRunEffect(effect, one.data() == nullptr ? nullptr : reinterpret_cast<const int32_t*>(one.data()), 1, nullptr, 1, 1), 0);
     }
     EXPECT_FALSE(VrnEffectKnown(7));
-    vrnDistortions = false;
-    EXPECT_FALSE(VrnEffectKnown(kVrnDivider)) << "off by default";
     EXPECT_FALSE(VrnEffectKnown(kVrnRotateEffect)) << "the rotation is the bracket's own";
 }
 
@@ -384,7 +375,6 @@ Bytes Gradient(int32_t w, int32_t h)
 
 TEST(VrnEffects, DistortionsAtRestKeepThePicture)
 {
-    const Distortions on;
     constexpr int32_t w = 7, h = 5;
     struct Case {
         const char* name;
@@ -412,7 +402,6 @@ TEST(VrnEffects, DistortionsAtRestKeepThePicture)
 
 TEST(VrnEffects, DistortionsMove)
 {
-    const Distortions on;
     constexpr int32_t w = 5, h = 5;
     // Two mirrored wedges about (2, 2): the upper rows mirror the lower ones, which stay.
     Bytes image = Gradient(w, h);
