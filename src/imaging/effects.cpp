@@ -8,11 +8,13 @@
 #include "engine/pixels.h"
 #include "exports/guard.h"
 #include "imaging/adjust.h"
+#include "imaging/drawing.h"
 #include "imaging/effects.h"
 #include "imaging/effects_compound.h"
 #include "imaging/effects_rows.h"
 #include "imaging/filters.h"
 #include "imaging/ipl_buffers.h"
+#include "script/lua_host.h"
 #include "mask/mask.h"
 
 namespace tav::imaging {
@@ -87,6 +89,21 @@ void AdjustHSVEffect(const EffectArgs& a) { AdjustEffect<true>(a); }
 // Effects of the imaging and script libraries join later; until then their names match and run
 // nothing, leaving the layer as it was.
 void NotYetBuilt(const EffectArgs&) {}
+
+// Refresh; pre-filter the source; the displacement by the procedural picture of fileName.
+void DisplacementBumpEffect(const EffectArgs& a)
+{
+    UpdateSrcBuffer32();
+    brush::AdjustRGBA32PreFilter(IPLSrcBuffer32.data, W(), H());
+    IPLDisplacementBump(a.fileName, static_cast<double>(a.amount[0]), a.backgroundColor);
+}
+
+// Refresh; the Lua filter script of fileName with the controls unchanged.
+void LuaFilterEffect(const EffectArgs& a)
+{
+    UpdateSrcBuffer32();
+    script::LuaFilterRun(a.fileName, a.slider, a.style1, a.style2, a.flag);
+}
 
 } // namespace
 
@@ -262,12 +279,12 @@ const Effect kEffects[kEffectCount] = {
     /* 168 */ {"Texturize Bump Surface", TexturizeBumpEffect},
     /* 169 */ {"Texturize Bump Other", TexturizeBumpEffect},
     /* 170 */ {"Texturize Bump Utility", TexturizeBumpEffect},
-    /* 171 */ {"Displacement Bump Material", NotYetBuilt},
-    /* 172 */ {"Displacement Bump Nature", NotYetBuilt},
-    /* 173 */ {"Displacement Bump Surface", NotYetBuilt},
-    /* 174 */ {"Displacement Bump Other", NotYetBuilt},
-    /* 175 */ {"Displacement Bump Utility", NotYetBuilt},
-    /* 176 */ {"Lua Filter", NotYetBuilt},
+    /* 171 */ {"Displacement Bump Material", DisplacementBumpEffect},
+    /* 172 */ {"Displacement Bump Nature", DisplacementBumpEffect},
+    /* 173 */ {"Displacement Bump Surface", DisplacementBumpEffect},
+    /* 174 */ {"Displacement Bump Other", DisplacementBumpEffect},
+    /* 175 */ {"Displacement Bump Utility", DisplacementBumpEffect},
+    /* 176 */ {"Lua Filter", LuaFilterEffect},
 };
 
 int32_t FindEffect(const char* name) noexcept

@@ -100,6 +100,17 @@ TEST_F(LuaHost, ErrorsShowOneMessageAndKeepWhatWasFlushed)
     EXPECT_NE(std::string(platform::lastMessageBoxText).find("no-such-script.lua"), std::string::npos);
 }
 
+TEST_F(LuaHost, RunsAsTheLuaFilterEffect)
+{
+    const std::string path = dir + "effect.lua";
+    std::ofstream(path) << "set_rgb(2, 2, sliderVal2, 0, 0)";
+    EXPECT_EQ(TAV_IPLImageProcess(0, "Lua Filter", 0, 0, 1000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                  path.c_str()),
+              1);
+    EXPECT_EQ(Px(2, 2, 0), 255 << 8);
+    EXPECT_EQ(Px(2, 2, 1), 0);
+}
+
 TEST_F(LuaHost, NothingRunsWithoutBothBuffers)
 {
     TAV_IPLFreeDstBuffer32();
