@@ -86,10 +86,6 @@ void AdjustEffect(const EffectArgs& a)
 void AdjustHSLEffect(const EffectArgs& a) { AdjustEffect<false>(a); }
 void AdjustHSVEffect(const EffectArgs& a) { AdjustEffect<true>(a); }
 
-// Effects of the imaging and script libraries join later; until then their names match and run
-// nothing, leaving the layer as it was.
-void NotYetBuilt(const EffectArgs&) {}
-
 // Refresh; pre-filter the source; the displacement by the procedural picture of fileName.
 void DisplacementBumpEffect(const EffectArgs& a)
 {
