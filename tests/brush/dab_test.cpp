@@ -672,7 +672,7 @@ TEST_F(DabTest, FastPathsMatchTheGeneralKernel)
             // A reduced scale table, as the scale-size setter builds it.
             const int32_t n = 1 + pick(size);
             const float step = static_cast<float>(size) / static_cast<float>(n);
-            float p = step / 2;
+            double p = step / 2.0;
             st.scaleCount = n;
             for (int32_t i = 0; i < n; ++i, p += step)
                 st.scaleTable[i] = static_cast<int32_t>(p);
