@@ -203,10 +203,13 @@ inline bool SamplePosition(const DabSetup& ds, int32_t tableColumn, int32_t sr, 
         const int64_t c = ds.size / 2;
         const int64_t dx = static_cast<int64_t>(tableColumn) - c + ds.sx;
         const int64_t dy = static_cast<int64_t>(sr) - c;
-        // Decision: the turn is computed in single precision, the precision of the stored sine and cosine.
-        const float fx = static_cast<float>(dx) * ds.cosine - static_cast<float>(dy) * ds.sine;
-        const float fy = static_cast<float>(dx) * ds.sine + static_cast<float>(dy) * ds.cosine;
-        if (std::isfinite(fx) && std::isfinite(fy) && std::fabs(fx) < 1e9f && std::fabs(fy) < 1e9f) {
+        // rx = trunc(dx cos - dy sin) + c, ry = trunc(dx sin + dy cos) + c in double, from the sine and
+        // cosine as stored (single precision). A single-precision turn would round e.g. 33 - 1.3e-6 up to
+        // 33 at a quarter turn and sample the neighbouring column.
+        const double cosine = ds.cosine, sine = ds.sine;
+        const double fx = static_cast<double>(dx) * cosine - static_cast<double>(dy) * sine;
+        const double fy = static_cast<double>(dx) * sine + static_cast<double>(dy) * cosine;
+        if (std::isfinite(fx) && std::isfinite(fy) && std::fabs(fx) < 1e9 && std::fabs(fy) < 1e9) {
             const int64_t rx = static_cast<int64_t>(fx) + c;
             const int64_t ry = static_cast<int64_t>(fy) + c;
             if (rx >= 0 && rx < ds.size && ry >= 0 && ry < ds.size) {
@@ -512,8 +515,10 @@ void DrawDabGrit(int32_t x, int32_t y, int32_t r, int32_t g, int32_t b) noexcept
         ds.sx = p.sx;
         const uint16_t* maskPlane = mask::MaskIfPresent();
         ds.mask = mask::maskActive && maskPlane ? maskPlane : nullptr;
-        if (PrepareBuffers(ds) && p.x0 < p.x1 && p.y0 < p.y1) {
-            if (!(dabFastPaths && WalkFast(ds, p)))
+        // Rows whose columns all lie off the canvas still restart the variation patterns (generator
+        // draws), so the row loop runs whenever the dab has rows on the canvas.
+        if (PrepareBuffers(ds) && p.y0 < p.y1) {
+            if (!(p.x0 < p.x1 && dabFastPaths && WalkFast(ds, p)))
                 WalkGeneral(ds, p);
         }
     }
@@ -539,7 +544,8 @@ void DrawDabGritMask(int32_t x, int32_t y) noexcept
     DabSetup ds;
     ds.sx = p.sx;
     uint16_t* plane = mask::MaskIfPresent();
-    if (plane && PrepareBuffers(ds) && p.x0 < p.x1 && p.y0 < p.y1) {
+    // As for ordinary dabs, rows without canvas columns still restart the patterns.
+    if (plane && PrepareBuffers(ds) && p.y0 < p.y1) {
         const int64_t z = st.blendStrengthInverse, k = st.blendStrength;
         int32_t kr = p.k0;
         for (int32_t Y = p.y0; Y < p.y1; ++Y, ++kr) {

@@ -152,7 +152,9 @@ bool PreparePicture(const char* name, int32_t param, ShapeSources sources) noexc
 
 // Picture to shape: optional blur, scaling to size x size (enlarging resize when size is at least
 // the picture's width, else area-averaging decimation), grey, then
-//   shape[i][j] = trunc(grey x 256 x shapeIntensity)   (grey x 256 exact, the product in float).
+//   shape[i][j] = trunc(grey x 256 x shapeIntensity)   (the product in double, exact for a 16-bit
+// integer times a float: grey 5 with intensity 0.35f gives trunc(447.99999) = 447, where a product
+// rounded to float would give 448).
 bool BuildPictureShape(ShapeSources sources) noexcept
 {
     const int32_t side = ShapeSide();
@@ -187,7 +189,7 @@ bool BuildPictureShape(ShapeSources sources) noexcept
         uint16_t* out = dabShape.data + static_cast<size_t>(i) * area;
         const uint8_t* in = grey.data + static_cast<size_t>(i) * static_cast<size_t>(side);
         for (int32_t j = 0; j < side; ++j)
-            out[j] = ShapeValue(static_cast<float>(in[j] * 256) * intensity);
+            out[j] = ShapeValue(static_cast<double>(in[j] * 256) * static_cast<double>(intensity));
     }
     brushState.drawingLength = brushState.gritLength;
     return true;

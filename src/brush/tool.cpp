@@ -145,8 +145,9 @@ void SetSize(int32_t size) noexcept
         brushState.scaleTable[i] = i;
 }
 
-// n is limited to 1 .. size and to 999; step = size / n rounded to float; the position p starts at
-// step / 2 and advances by step (both floats); entry i = trunc(p).
+// n is limited to 1 .. size and to 999; step = size / n rounded to float; the position p (double)
+// starts at step / 2 and advances by that float step; entry i = trunc(p). Only the step is rounded to
+// single precision: size 10, n 3 gives p = 1.67, 4.9999999, 8.33 and the table 1, 4, 8.
 void SetScaleSize(int32_t count) noexcept
 {
     const int32_t size = brushState.size;
@@ -164,7 +165,7 @@ void SetScaleSize(int32_t count) noexcept
     }
     brushState.scaleCount = count;
     const float step = static_cast<float>(static_cast<double>(size) / static_cast<double>(count));
-    float position = step / 2.0f;
+    double position = static_cast<double>(step) / 2.0;
     for (int32_t i = 0; i < count; ++i) {
         const int32_t entry = static_cast<int32_t>(position);
         brushState.scaleTable[i] = entry < size ? entry : size - 1;

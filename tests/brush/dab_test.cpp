@@ -2,6 +2,7 @@
 
 #include "brush/dab_internal.h"
 #include "brush/texture.h"
+#include "brush/tool.h"
 #include "dab_fixture.h"
 
 using namespace tav;
@@ -495,6 +496,66 @@ TEST_F(DabTest, RotationModeOneTurnsTheSample)
     EXPECT_NE(Get(42, 20).a, 0);
 }
 
+// A quarter turn on a brush large enough for the turn to land 1.3e-6 below a whole column:
+// SetRotateBrushMode(1, -90) stores sine -1 and cosine 1.26759085e-06; size 67 gives c = 33. Dab
+// column 32, row 66 has dx = -1, dy = 33: rx = trunc(-1 x 1.26759085e-06 + 33) + 33 =
+// trunc(32.9999987) + 33 = 65 and ry = trunc(-1 x -1 + 33 x 1.26759085e-06) + 33 = 34.
+TEST(DabRotation, TurnIsTruncatedFromTheUnroundedProducts)
+{
+    TAV_CreateImage(nullptr, 72, 72, 72, 0);
+    TAV_CreateLayer(2, 72, 72);
+    TAV_SetLayer(2);
+    brush::BrushState& st = brush::brushState;
+    st = brush::BrushState{};
+    st.size = st.scaleCount = 67;
+    for (int32_t i = 0; i < 67; ++i)
+        st.scaleTable[i] = i;
+    st.alphaPercent = 100;
+    st.mixMode = 32;
+    for (size_t i = 0; i < brush::dabShape.count; ++i)
+        brush::dabShape[i] = 65535;
+    brush::dabShape[34 * 72 + 66] = 0; // the neighbour a rounded turn would sample
+    brush::SetRotateBrushMode(1, -90);
+    ASSERT_EQ(st.rotateSine, -1.0f);
+    ASSERT_GT(st.rotateCosine, 1.2e-6f);
+    ASSERT_LT(st.rotateCosine, 1.3e-6f);
+    TAV_DrawDabGrit(36, 36, 0xFF00, 0, 0); // covers canvas 3 .. 69 both ways
+    // Canvas (3 + 32, 3 + 66) samples shape (65, 34), a full value over a transparent pixel.
+    const uint16_t* px = engine::layers[2].pixels + static_cast<size_t>(69) * static_cast<size_t>(engine::rowStride) + 35 * 4;
+    EXPECT_EQ(px[3], 65534u);
+    TAV_DeleteImage();
+}
+
+// Each dab row restarts the per-pixel patterns with one draw each on its first row, even when every
+// column of the row lies off the canvas; a dab with no rows on the canvas draws nothing.
+TEST_F(DabTest, RowsOffTheCanvasColumnsStillDrawPatternStarts)
+{
+    SetSize(5);
+    st.randomSeed = 3;
+    brush::BuildPatternArray(brush::pixColorPattern, 1000, 3 * engine::brushAreaSize);
+    brush::BuildPatternArray(brush::pixLumPattern, 256, 3 * engine::brushAreaSize);
+    st.pixColorVary = 6;
+    st.pixLumVary = 8;
+    const uint32_t seed = 1234;
+    const uint32_t afterTwo = (seed * 214013u + 2531011u) * 214013u + 2531011u;
+    struct Case {
+        const char* name;
+        int32_t x, y;
+        bool mask;
+        uint32_t want;
+    };
+    for (const Case& c : {Case{"left", -50, 10, false, afterTwo}, Case{"right", 200, 10, false, afterTwo},
+                          Case{"mask dab left", -50, 10, true, afterTwo}, Case{"mask dab right", 200, 10, true, afterTwo},
+                          Case{"above", 10, -50, false, seed}, Case{"below", 10, 300, true, seed}}) {
+        SCOPED_TRACE(c.name);
+        brush::randomState = seed;
+        st.maskMakerOn = c.mask;
+        TAV_DrawDabGrit(c.x, c.y, 0xFF00, 0, 0);
+        EXPECT_EQ(brush::randomState, c.want);
+        st.maskMakerOn = 0;
+    }
+}
+
 // Sizes and tables that would leave the buffers, and dabs without a canvas or target.
 TEST_F(DabTest, BadSizesStayInsideTheBuffers)
 {
@@ -611,7 +672,7 @@ TEST_F(DabTest, FastPathsMatchTheGeneralKernel)
             // A reduced scale table, as the scale-size setter builds it.
             const int32_t n = 1 + pick(size);
             const float step = static_cast<float>(size) / static_cast<float>(n);
-            float p = step / 2;
+            double p = step / 2.0;
             st.scaleCount = n;
             for (int32_t i = 0; i < n; ++i, p += step)
                 st.scaleTable[i] = static_cast<int32_t>(p);

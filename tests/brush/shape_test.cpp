@@ -186,6 +186,18 @@ TEST_F(ShapeTest, PictureShapeIsGreyTimes256TimesIntensity)
     EXPECT_EQ(brushState.drawingLength, 6);
 }
 
+// grey x 256 x shapeIntensity is truncated from the exact product: 1280 x 0.35f = 447.99999237 gives
+// 447 (a product rounded to float would be 448.0).
+TEST_F(ShapeTest, PictureShapeTruncatesTheExactProduct)
+{
+    pictures.push_back(MakePicture("five.png", 4, 4, [](int32_t, int32_t) { return 5; }));
+    TAV_SetSize(4);
+    brushState.shapeIntensity = 0.35f;
+    TAV_SetBrushShape("five.png", 0);
+    EXPECT_EQ(ShapeRow(0, 5), (Values{447, 447, 447, 447, 0}));
+    EXPECT_EQ(ShapeAt(3, 3), 447);
+}
+
 // The picture path must pick resize when size >= the picture's width and decimation otherwise;
 // the two give different results on the uneven pictures below.
 TEST_F(ShapeTest, ScalesByResizeUpToThePictureWidthElseDecimates)

@@ -120,7 +120,11 @@ TEST(ToolSetters, ScaleTableSamplesCellCentres)
         std::vector<int32_t> table;
     };
     for (const Case& c : {Case{10, 4, {1, 3, 6, 8}}, Case{10, 0, {5}}, Case{10, 1, {5}},
-                          Case{3, 20, {0, 1, 2}}, Case{7, 7, {0, 1, 2, 3, 4, 5, 6}}, Case{9, 2, {2, 6}}}) {
+                          Case{3, 20, {0, 1, 2}}, Case{7, 7, {0, 1, 2, 3, 4, 5, 6}}, Case{9, 2, {2, 6}},
+                          // Only the step is single precision, p is not: size 10, n 3 steps by
+                          // 3.33333325 from 1.66666663, so p = 4.99999988 (not 5) at i = 1; size 12,
+                          // n 10 steps by 1.20000005 and reaches 9.00000036 (not 8.9999) at i = 7.
+                          Case{10, 3, {1, 4, 8}}, Case{12, 10, {0, 1, 3, 4, 5, 6, 7, 9, 10, 11}}}) {
         SCOPED_TRACE(testing::Message() << "size " << c.size << " n " << c.n);
         TAV_SetSize(c.size);
         TAV_SetScaleSize(c.n);
