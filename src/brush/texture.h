@@ -37,7 +37,7 @@ int32_t AdjustRGBA32RectByMaskAndTexture(uint8_t* image, int32_t x, int32_t y, i
 void AdjustRGBA32ByMaskAndTexture(uint8_t* image, int32_t width, int32_t height);
 
 // Premultiply and unpremultiply steps around filters (packed images; divisions by a / 255 and a / 65535
-// in double). AdjustRGBA32ForAlphaComp works on a canvas-sized image when the flag's low byte is set.
+// in double). AdjustRGBA32ForAlphaComp works on a canvas-sized image when the flag is non-zero.
 void AdjustRGBA32ForAlphaComp(int32_t flag, uint8_t* image) noexcept;
 void AdjustRGBA32PreFilter(uint8_t* image, int32_t width, int32_t height) noexcept;
 void AdjustRGBA32PostFilter(uint8_t* image, int32_t width, int32_t height) noexcept;

@@ -61,7 +61,7 @@ void Unpremultiply8(uint8_t* image, size_t n) noexcept
 // old geometry) there is no canvas size to trust, so nothing is done.
 void AdjustRGBA32ForAlphaComp(int32_t flag, uint8_t* image) noexcept
 {
-    if (static_cast<uint8_t>(flag) == 0 || !image || !mask::MaskIfPresent())
+    if (flag == 0 || !image || !mask::MaskIfPresent())
         return;
     Unpremultiply8<true>(image, engine::CanvasPixels());
 }

@@ -202,11 +202,12 @@ TEST_F(TextureTest, PremultiplySteps)
     EXPECT_EQ(r[2], 0);
     EXPECT_EQ(r[4], 65535);
 
-    // Alpha compositing form: whole canvas, opaque pixels included, only with the flag's low byte set.
+    // Alpha compositing form: whole canvas, opaque pixels included, whenever the flag is non-zero
+    // (the whole 32-bit value counts, so 0x100 is set).
     std::vector<uint8_t> canvas = Image(kPixels, 128);
-    TAV_AdjustRGBA32ForAlphaComp(0x100, canvas.data());
+    TAV_AdjustRGBA32ForAlphaComp(0, canvas.data());
     EXPECT_EQ(canvas[0], 77);
-    TAV_AdjustRGBA32ForAlphaComp(1, canvas.data());
+    TAV_AdjustRGBA32ForAlphaComp(0x100, canvas.data());
     EXPECT_EQ(canvas[0], 153); // 77 x 255 / 128 = 153.4
     EXPECT_EQ(canvas[4 * (kPixels - 1)], 153);
     TAV_AdjustRGBA32ForAlphaComp(1, nullptr);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/canvas.h"
@@ -163,6 +164,21 @@ TEST_F(UndoTest, ZeroBudgetKeepsOnlyNewestStep)
         TAV_SaveUndoBuffer(1, 0);
     }
     EXPECT_EQ(TAV_GetUndoCount(), 1);
+}
+
+TEST_F(UndoTest, TightBudgetSettlesWhereTheNextStepFits)
+{
+    // 64 x 48 canvas: back buffers 30 KB, a whole-canvas colour step 24 KB (30 KB as a pair).
+    // Budget 1024 KB: a step is taken while 30 + 24 x steps + 30 < 1024, i.e. up to 41 steps
+    // (1014 KB). The 42nd recording frees the oldest (990 KB), then fits: 41 steps stay.
+    TAV_SetUndoLevels(50);
+    TAV_SetUndoMB(1);
+    for (int32_t step = 1; step <= 45; ++step) {
+        TAV_SaveUndoBuffer(1, 0);
+        SCOPED_TRACE(step);
+        EXPECT_EQ(TAV_GetUndoCount(), std::min(step, 41));
+        EXPECT_EQ(undo::currentUndoMemory, 30 + 24 * std::min(step, 41));
+    }
 }
 
 TEST_F(UndoTest, ReduceGivesBackOldestStepsFirst)
