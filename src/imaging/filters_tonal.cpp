@@ -310,9 +310,12 @@ void FilterReflection()
     const int32_t w = ctx.width, h = ctx.height;
     if (w <= 0 || h <= 0)
         return;
-    // Decision: a line row beyond the image (amounts far outside 0 .. 1000) is taken as -1 or H; the
-    // reflection then starts above the top row, or there is none.
-    const int32_t g = ToCoord((1 - ctx.P1) * (h - 1), h);
+    // A line row below the image leaves no reflection, so it is limited to H. Above the image the
+    // walk starts where the rule says: those rows write nothing but still advance the source row and
+    // the fade. Decision: a line more than 2^24 rows above the image (amounts in the hundreds of
+    // millions) is taken as 2^24 rows above, so the walk stays short and no conversion wraps.
+    constexpr int64_t kFarAbove = int64_t{1} << 24;
+    const int32_t g = static_cast<int32_t>(std::clamp<int64_t>(Trunc64((1 - ctx.P1) * (h - 1)), -kFarAbove, h));
     // Fade step per row: (P2 - (1 - P3) P2) / (H / 16).
     // Decision: under 16 rows H / 16 is 0; the first reflected row keeps t = P2 and every later row
     // gets t = 0 (transparent) instead of a division by zero.
@@ -330,6 +333,11 @@ void FilterReflection()
                     break;
                 }
     }
+    struct WalkAtTop {
+        bool valid;
+        int32_t start; // the n the walk began at
+        double r, t;   // its source row and fade at row 0
+    } top{false, 0, 0.0, 0.0};
     for (int32_t x = 0; x < w; ++x) {
         int32_t n = commonLine;
         if (ctx.F1 != 1 && ctx.F2 == 0) {
@@ -342,9 +350,22 @@ void FilterReflection()
         }
         if (n >= h - 1)
             continue;
+        int32_t j = n;
         double r = n - 1.0;
         double t = ctx.P2;
-        for (int32_t j = n; j <= h - 1; ++j) {
+        if (n < 0) {
+            // The rows above the image advance r and t alike in every column that starts at n: walk
+            // them once and reuse the state at row 0.
+            if (!top.valid || top.start != n) {
+                for (; j < 0; ++j) {
+                    r -= sourceStep;
+                    t = fadeRows > 0 ? t - delta : 0.0;
+                }
+                top = {true, n, r, t};
+            }
+            j = 0, r = top.r, t = top.t;
+        }
+        for (; j <= h - 1; ++j) {
             int32_t c[4];
             GetRGBA(x, ToCoord(r, h), c);
             PutRGBA(x, j, c[0], c[1], c[2], Trunc64(t * c[3]));

@@ -166,6 +166,24 @@ TEST(TonalFilters, ReflectionUnderSixteenRowsFadesToTransparent)
     EXPECT_EQ(line.at(1, 9)[3], 0); // row 9 takes row 8 (alpha 0)
 }
 
+TEST(TonalFilters, ReflectionLineAboveTheImageKeepsItsWalk)
+{
+    // P1 = 1.5, H = 20: g = trunc(-0.5 x 19) = -9, F2 gives n = -10. The rows above the image write
+    // nothing but still advance the source row: r = -11 + 2 (j + 10) = 2j + 9 with 4 x P4 = -2, and
+    // t stays 1 (P3 = 0 makes the fade step 0). Row j takes row 2j + 9 until that leaves the image.
+    Image in(2, 20);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 2; ++x)
+            in.set(x, y, 10 * y, 1, 2, 200);
+    const Image out = Apply(in, "Reflection", {1500, 1000, 0, -500}, {0, 1});
+    for (int j = 0; j < 20; ++j) {
+        SCOPED_TRACE(j);
+        const int row = 2 * j + 9;
+        EXPECT_EQ(out.at(1, j)[0], row < 20 ? 10 * row : 0);
+        EXPECT_EQ(out.at(1, j)[3], row < 20 ? 200 : 0);
+    }
+}
+
 TEST(TonalFilters, FaderOnOnePixelExtents)
 {
     // One column: the horizontal step is never taken; v runs 0.5, 0.75, 1.0 down the rows.
