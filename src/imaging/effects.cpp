@@ -75,8 +75,8 @@ void AdjustEffect(const EffectArgs& a)
 {
     LayerToSource();
     const int32_t hue = static_cast<int32_t>(a.amount[0] * 3.6 - 180);
-    const int32_t saturation = static_cast<int32_t>(a.amount[1] * 2 - 100);
-    const int32_t second = static_cast<int32_t>(a.amount[2] * 2 - 100);
+    const int32_t saturation = static_cast<int32_t>(a.amount[1] * 2.0 - 100);
+    const int32_t second = static_cast<int32_t>(a.amount[2] * 2.0 - 100);
     if constexpr (kHSV)
         ProcessBufferHSVAdjust(IPLSrcBuffer32.data, W(), H(), hue, saturation, second);
     else

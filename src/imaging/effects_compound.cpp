@@ -115,8 +115,9 @@ constexpr int32_t kNormal = 0, kOverlay = 8, kSoftLight = 10, kDodge = 11, kSubt
 constexpr double kOneOver255 = 1.0 / 255;       // 1/255
 constexpr double kInv18 = 0.05555555555555555; // 1/18
 constexpr double kInv32767 = 0.00003051850947599719;
-constexpr float kFifth = 0.2f;           // 0.2*
-constexpr float kThird = 1.0f / 3.0f;    // (1/3)*
+// The single-precision constants as doubles: the products with them are double.
+constexpr double kFifth = static_cast<double>(0.2f);        // 0.2*
+constexpr double kThird = static_cast<double>(1.0f / 3.0f); // (1/3)*
 
 // One numbered effect of the script library with its values, set in the order listed.
 struct VrnValue {
@@ -264,7 +265,7 @@ void PointillismEffect(const EffectArgs& a)
 {
     CrayonEffect(a);
     Refresh();
-    if (bindings::ISE3AddGaussianNoise(Src(), W(), H(), 4, W() * 4, static_cast<double>(Trunc(a.amount[3] * 200)), 0,
+    if (bindings::ISE3AddGaussianNoise(Src(), W(), H(), 4, W() * 4, static_cast<double>(Trunc(a.amount[3] * 200.0)), 0,
                                        0, Low(a.flag[0]), 7))
         Load32(Src());
 }
@@ -474,20 +475,20 @@ void LevelsEffect(const EffectArgs& a)
 // Corner pins
 
 namespace {
-// Offsets for a factor k: trunc(D x k x (50 - A)). The factor is single precision where the member
-// says so; (50 - A) is always single precision, as A is.
+// Offsets for a factor k: trunc(D x k x (50 - A)). The factor is rounded to single precision where the
+// member says so; the rest of the arithmetic, (50 - A) and the product included, is double.
 // Decision: offsets are limited to +-2^24 pixels (far beyond any canvas), so that sums of corners and
 // offsets stay inside int32 for sliders far outside their range.
 constexpr int32_t kMaxOffset = 1 << 24;
 int32_t LimitOffset(int32_t v) noexcept { return std::clamp(v, -kMaxOffset, kMaxOffset); }
 int32_t OffsetD(int32_t extent, double k, float amount) noexcept
 {
-    return LimitOffset(Trunc(extent * k * static_cast<double>(50.0f - amount)));
+    return LimitOffset(Trunc(extent * k * (50.0 - amount)));
 }
 int32_t OffsetF(int32_t extent, double k, float amount) noexcept
 {
     const float factor = static_cast<float>(extent * k);
-    return LimitOffset(Trunc(factor * (50.0f - amount)));
+    return LimitOffset(Trunc(static_cast<double>(factor) * (50.0 - amount)));
 }
 enum Corner { kBL = 0, kTL = 1, kTR = 2, kBR = 3 };
 } // namespace
@@ -557,14 +558,14 @@ CornerQuad CornerPinDestination(CornerPin member, const EffectArgs& a, int32_t x
     case CornerPin::kVerticalPivot: {
         const int32_t pa = OffsetD(dh, 0.01, A[0]), pc = OffsetD(dh, 0.01, A[2]);
         const int32_t l = LimitOffset(Trunc(dw * (A[1] * 0.01)));
-        const int32_t r = LimitOffset(Trunc(dw * ((100.0f - A[3]) * 0.01)));
+        const int32_t r = LimitOffset(Trunc(dw * ((100.0 - A[3]) * 0.01)));
         set(kBL, x0 + l, y1 - pa), set(kTL, x0 + l, y0 + pa), set(kTR, x1 - r, y0 + pc), set(kBR, x1 - r, y1 - pc);
         break;
     }
     case CornerPin::kHorizontalPivot: {
         const int32_t pa = OffsetD(dw, 0.01, A[0]), pc = OffsetD(dw, 0.01, A[2]);
         const int32_t t = LimitOffset(Trunc(dh * (A[1] * 0.01)));
-        const int32_t b = LimitOffset(Trunc(dh * ((100.0f - A[3]) * 0.01)));
+        const int32_t b = LimitOffset(Trunc(dh * ((100.0 - A[3]) * 0.01)));
         set(kBL, x0 + pc, y1 - b), set(kTL, x0 + pa, y0 + t), set(kTR, x1 - pa, y0 + t), set(kBR, x1 - pc, y1 - b);
         break;
     }
@@ -631,12 +632,12 @@ bool AlphaRoutedCall(int32_t number, const EffectArgs& a, VrnCall& call, bool& p
         return true;
     case 79: // Scratch
         call = VrnCall{56};
-        call.Add(3, a.seed), call.Add(4, Trunc(A[0])), call.Add(5, Trunc(A[1] * 4)), call.Add(6, Trunc(A[2] * 3.6));
+        call.Add(3, a.seed), call.Add(4, Trunc(A[0])), call.Add(5, Trunc(A[1] * 4.0)), call.Add(6, Trunc(A[2] * 3.6));
         call.Add(7, Low(a.flag[0])), call.Add(9, Low(a.flag[1]));
         return true;
     case 80: // Waves
         call = VrnCall{16};
-        call.Add(3, Trunc(A[0] * 10)), call.Add(4, Trunc(A[1] * 5)), call.Add(6, Trunc(A[2] * 3.6));
+        call.Add(3, Trunc(A[0] * 10.0)), call.Add(4, Trunc(A[1] * 5.0)), call.Add(6, Trunc(A[2] * 3.6));
         call.Add(5, Low(a.flag[0]));
         premultiplied = true;
         return true;
@@ -646,11 +647,11 @@ bool AlphaRoutedCall(int32_t number, const EffectArgs& a, VrnCall& call, bool& p
         return true;
     case 82: // Carpet
         call = VrnCall{18};
-        call.Add(3, Trunc(A[0] * 5)), call.Add(4, Trunc(A[1] * 5));
+        call.Add(3, Trunc(A[0] * 5.0)), call.Add(4, Trunc(A[1] * 5.0));
         return true;
     case 83: // Glass
         call = VrnCall{39};
-        call.Add(3, a.seed), call.Add(4, Trunc(A[0] * 10)), call.Add(5, Trunc(A[1] * 0.25));
+        call.Add(3, a.seed), call.Add(4, Trunc(A[0] * 10.0)), call.Add(5, Trunc(A[1] * 0.25));
         return true;
     case 84: // Voxel
         call = VrnCall{22};
@@ -658,23 +659,23 @@ bool AlphaRoutedCall(int32_t number, const EffectArgs& a, VrnCall& call, bool& p
         return true;
     case 85: // Zoom
         call = VrnCall{50};
-        call.Add(3, Trunc(A[0] * 10 + 1)), call.Add(4, Trunc(A[1] * 20 - 1000)), call.Add(5, Trunc(A[2] * 20 - 1000));
+        call.Add(3, Trunc(A[0] * 10.0 + 1)), call.Add(4, Trunc(A[1] * 20.0 - 1000)), call.Add(5, Trunc(A[2] * 20.0 - 1000));
         call.Add(7, Low(a.flag[0]));
         premultiplied = true;
         return true;
     case 86: // Rotate
         call = VrnCall{51};
-        call.Add(3, Trunc(A[0] * 7.2 - 360)), call.Add(4, Trunc(A[1] * 10));
+        call.Add(3, Trunc(A[0] * 7.2 - 360)), call.Add(4, Trunc(A[1] * 10.0));
         premultiplied = true;
         return true;
     case 89: // Tilt
         call = VrnCall{54};
-        call.Add(3, Trunc(A[0] * 20 - 1000)), call.Add(4, Trunc(A[1] * 20 - 1000));
+        call.Add(3, Trunc(A[0] * 20.0 - 1000)), call.Add(4, Trunc(A[1] * 20.0 - 1000));
         premultiplied = true;
         return true;
     case 90: // Seamless
         call = VrnCall{52};
-        call.Add(3, Trunc(A[0] * 3));
+        call.Add(3, Trunc(A[0] * 3.0));
         return true;
     default:
         return false;
@@ -728,7 +729,7 @@ void ModifierChain(const EffectArgs& a, uint8_t* tile, int32_t tw, int32_t th)
     }
     if (A[0] > 0 || A[1] > 0) {
         VrnCall c{16};
-        c.Add(3, Trunc(A[0] * 10)), c.Add(4, Trunc(A[1])), c.Add(6, 0), c.Add(5, 1);
+        c.Add(3, Trunc(A[0] * 10.0)), c.Add(4, Trunc(A[1])), c.Add(6, 0), c.Add(5, 1);
         VrnBracket(tile, tw, th, c, false);
     }
     if (A[2] > 0) {
@@ -744,7 +745,8 @@ void ModifierChain(const EffectArgs& a, uint8_t* tile, int32_t tw, int32_t th)
     }
     if (A[4] != 50) {
         VrnCall c{54};
-        c.Add(3, Trunc(static_cast<float>(tw / 50) * A[4] - tw)), c.Add(4, Trunc(static_cast<float>(th / 50) * A[4] - th));
+        // The integer quotients, then double arithmetic.
+        c.Add(3, Trunc(static_cast<double>(tw / 50) * A[4] - tw)), c.Add(4, Trunc(static_cast<double>(th / 50) * A[4] - th));
         VrnBracket(tile, tw, th, c, false);
     }
     const int32_t n = Trunc((a.seed * kInv32767) * (static_cast<double>(tw) * th));
@@ -760,8 +762,8 @@ void ScaleTile(const EffectArgs& a, Buffer<uint8_t>& tile, int32_t& tw, int32_t&
     const float a6 = a.amount[5];
     if (!(a6 < 100))
         return;
-    const int32_t nw = std::max(5, Trunc(static_cast<float>(baseW) * a6 * 0.01));
-    const int32_t nh = std::max(5, Trunc(static_cast<float>(baseH) * a6 * 0.01));
+    const int32_t nw = std::max(5, Trunc(static_cast<double>(baseW) * a6 * 0.01));
+    const int32_t nh = std::max(5, Trunc(static_cast<double>(baseH) * a6 * 0.01));
     Buffer<uint8_t> scaled;
     if (!scaled.Allocate(static_cast<size_t>(nw) * static_cast<size_t>(nh) * 4))
         return;

@@ -185,7 +185,7 @@ void BevelEffect(const EffectArgs& a)
     const int32_t size = Low(a.flag[0]) != 0 ? Trunc(a.amount[0] * 0.01 * (std::min(W(), H()) / 2)) : Trunc(a.amount[0]);
     InPlace24([&](uint8_t* s) {
         return ISE3ShadeBevelEdge(s, W(), H(), W() * 3, size, 3, 0, Trunc(a.amount[1] * 2.559), Trunc(a.amount[2] * 2.559),
-                                  Trunc(a.amount[3] * 2.559), Trunc(a.amount[4] * 2.559), Trunc(a.amount[5] * 5));
+                                  Trunc(a.amount[3] * 2.559), Trunc(a.amount[4] * 2.559), Trunc(a.amount[5] * 5.0));
     });
 }
 

@@ -65,6 +65,7 @@ void Generator(int32_t effect, std::initializer_list<Setting> values)
 }
 
 int32_t Mode(const EffectArgs& a) noexcept { return RemapGeneratorMode(a.style2); }
+// The counts scale the amount in double (an int times a float would round the product to float).
 int32_t N1() noexcept { return std::max(1, W() * H() / 10000); }
 int32_t N2() noexcept { return std::max(1, W() * H() / 1000); }
 
@@ -106,7 +107,7 @@ void MinimumEffect(const EffectArgs& a) { Single(kVrnMinimum, {{3, Trunc(a.amoun
 void LinesEffect(const EffectArgs& a)
 {
     const Ink c = InkOf(a);
-    Generator(kVrnLines, {{14, Mode(a)}, {3, a.seed}, {4, Trunc(N1() * a.amount[0])}, {5, Trunc(a.amount[1] * 10)},
+    Generator(kVrnLines, {{14, Mode(a)}, {3, a.seed}, {4, Trunc(N1() * double{a.amount[0]})}, {5, Trunc(a.amount[1] * 10.0)},
                           {18, Trunc(a.amount[2])}, {6, Trunc(a.amount[3] * 0.01 * 360)}, {7, Trunc(a.amount[4] * 0.25)},
                           {17, Trunc(a.amount[5])}, {15, Low(a.flag[0])}, {16, Low(a.flag[1])}, {8, c.r}, {9, c.g}, {10, c.b}});
 }
@@ -114,14 +115,14 @@ void LinesEffect(const EffectArgs& a)
 void PointsEffect(const EffectArgs& a)
 {
     const Ink c = InkOf(a);
-    Generator(kVrnPoints, {{12, Mode(a)}, {3, a.seed}, {4, Trunc(N2() * a.amount[0])}, {5, Trunc(a.amount[1] * 0.25)},
+    Generator(kVrnPoints, {{12, Mode(a)}, {3, a.seed}, {4, Trunc(N2() * double{a.amount[0]})}, {5, Trunc(a.amount[1] * 0.25)},
                            {14, Trunc(a.amount[2])}, {13, Low(a.flag[0])}, {6, c.r}, {7, c.g}, {8, c.b}});
 }
 
 void CirclesEffect(const EffectArgs& a)
 {
     const Ink c = InkOf(a);
-    Generator(kVrnCircles, {{14, Mode(a)}, {3, a.seed}, {4, Trunc(N1() * a.amount[0])}, {5, Trunc(a.amount[1] * 10)},
+    Generator(kVrnCircles, {{14, Mode(a)}, {3, a.seed}, {4, Trunc(N1() * double{a.amount[0]})}, {5, Trunc(a.amount[1] * 10.0)},
                             {18, Trunc(a.amount[2])}, {7, Trunc(a.amount[3] * 0.25)}, {17, Trunc(a.amount[4])},
                             {15, Low(a.flag[0])}, {16, Low(a.flag[1])}, {8, c.r}, {9, c.g}, {10, c.b}});
 }
@@ -129,8 +130,8 @@ void CirclesEffect(const EffectArgs& a)
 void RectanglesEffect(const EffectArgs& a)
 {
     const Ink c = InkOf(a);
-    Generator(kVrnRectangles, {{14, Mode(a)}, {3, a.seed}, {4, Trunc(N1() * a.amount[0])}, {5, Trunc(a.amount[1] * 10)},
-                               {6, Trunc(a.amount[2] * 10)}, {18, Trunc(a.amount[3])}, {7, Trunc(a.amount[4] * 0.25)},
+    Generator(kVrnRectangles, {{14, Mode(a)}, {3, a.seed}, {4, Trunc(N1() * double{a.amount[0]})}, {5, Trunc(a.amount[1] * 10.0)},
+                               {6, Trunc(a.amount[2] * 10.0)}, {18, Trunc(a.amount[3])}, {7, Trunc(a.amount[4] * 0.25)},
                                {17, Trunc(a.amount[5])}, {15, Low(a.flag[0])}, {16, Low(a.flag[1])}, {8, c.r}, {9, c.g},
                                {10, c.b}});
 }
@@ -138,23 +139,23 @@ void RectanglesEffect(const EffectArgs& a)
 void SplinesEffect(const EffectArgs& a)
 {
     const Ink c = InkOf(a);
-    Generator(kVrnSplines, {{15, Mode(a)}, {3, a.seed}, {4, Trunc(N1() * a.amount[0])}, {5, Trunc(a.amount[1] * 0.64)},
-                            {7, Trunc(a.amount[2] * 10)}, {18, Trunc(a.amount[3])}, {8, Trunc(a.amount[4] * 0.25)},
+    Generator(kVrnSplines, {{15, Mode(a)}, {3, a.seed}, {4, Trunc(N1() * double{a.amount[0]})}, {5, Trunc(a.amount[1] * 0.64)},
+                            {7, Trunc(a.amount[2] * 10.0)}, {18, Trunc(a.amount[3])}, {8, Trunc(a.amount[4] * 0.25)},
                             {17, Trunc(a.amount[5])}, {16, Low(a.flag[0])}, {9, c.r}, {10, c.g}, {11, c.b}});
 }
 
 void WormsEffect(const EffectArgs& a)
 {
     const Ink c = InkOf(a);
-    Generator(kVrnWorms, {{14, Mode(a)}, {3, a.seed}, {4, Trunc(N1() * a.amount[0])}, {5, Trunc(a.amount[1] * 10)},
-                          {6, Trunc(a.amount[2] * 10)}, {7, Trunc(a.amount[3] * 0.25)}, {16, Trunc(a.amount[4])},
+    Generator(kVrnWorms, {{14, Mode(a)}, {3, a.seed}, {4, Trunc(N1() * double{a.amount[0]})}, {5, Trunc(a.amount[1] * 10.0)},
+                          {6, Trunc(a.amount[2] * 10.0)}, {7, Trunc(a.amount[3] * 0.25)}, {16, Trunc(a.amount[4])},
                           {15, Low(a.flag[0])}, {8, c.r}, {9, c.g}, {10, c.b}});
 }
 
 void FibersEffect(const EffectArgs& a)
 {
     const Ink c = InkOf(a);
-    Generator(kVrnFibers, {{16, Mode(a)}, {3, a.seed}, {4, Trunc(a.amount[0] + 4)}, {5, Trunc(a.amount[1] * 10)},
+    Generator(kVrnFibers, {{16, Mode(a)}, {3, a.seed}, {4, Trunc(a.amount[0] + 4)}, {5, Trunc(a.amount[1] * 10.0)},
                            {6, Trunc(a.amount[2] * 0.25)}, {12, Trunc(a.amount[3])}, {7, Trunc(a.amount[4] * 0.25)},
                            {11, Trunc(a.amount[5])}, {8, c.r}, {9, c.g}, {10, c.b}});
 }
@@ -162,8 +163,8 @@ void FibersEffect(const EffectArgs& a)
 void TreesEffect(const EffectArgs& a)
 {
     const Ink c = InkOf(a);
-    Generator(kVrnTrees, {{15, Mode(a)}, {3, a.seed}, {4, Trunc(N1() * a.amount[0])}, {19, Trunc(a.amount[1])},
-                          {5, Trunc(a.amount[2] * 10)}, {6, Trunc(a.amount[3] * k01f)}, {8, Trunc(a.amount[4] * 0.25)},
+    Generator(kVrnTrees, {{15, Mode(a)}, {3, a.seed}, {4, Trunc(N1() * double{a.amount[0]})}, {19, Trunc(a.amount[1])},
+                          {5, Trunc(a.amount[2] * 10.0)}, {6, Trunc(a.amount[3] * k01f)}, {8, Trunc(a.amount[4] * 0.25)},
                           {17, Trunc(a.amount[5])}, {16, Low(a.flag[0])}, {9, c.r}, {10, c.g}, {11, c.b}});
 }
 
@@ -181,14 +182,14 @@ void GenerateNoiseEffect(const EffectArgs& a)
 void BlobsEffect(const EffectArgs& a)
 {
     const Ink c = InkOf(a);
-    Generator(kVrnBlobs, {{13, Mode(a)}, {3, a.seed}, {4, Trunc(N1() * a.amount[0])}, {5, Trunc(a.amount[1] * 10)},
+    Generator(kVrnBlobs, {{13, Mode(a)}, {3, a.seed}, {4, Trunc(N1() * double{a.amount[0]})}, {5, Trunc(a.amount[1] * 10.0)},
                           {14, Low(a.flag[0])}, {7, c.r}, {8, c.g}, {9, c.b}});
 }
 
 void PlasmaEffect(const EffectArgs& a)
 {
     const Ink c = InkOf(a);
-    Generator(kVrnPlasma, {{11, Mode(a)}, {3, a.seed}, {4, Trunc(a.amount[0] * 5)}, {12, Low(a.flag[0])}, {5, c.r}, {6, c.g},
+    Generator(kVrnPlasma, {{11, Mode(a)}, {3, a.seed}, {4, Trunc(a.amount[0] * 5.0)}, {12, Low(a.flag[0])}, {5, c.r}, {6, c.g},
                            {7, c.b}});
 }
 

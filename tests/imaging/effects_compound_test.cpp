@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bindings/is3_image.h"
 #include "bindings/vrn.h"
 #include "brush/texture.h"
 #include "engine/canvas.h"
@@ -229,6 +230,13 @@ TEST_F(CompoundEffects, CornerPinDestinations)
     EXPECT_EQ(q.x[1], -25);
     EXPECT_EQ(q.y[1], -18);
     EXPECT_EQ(q.x[2], 63);
+    // Skew, A2 = 0: the factor float(63 x 0.02) = 1.2599999904632568 times 50 in double is 62.99999952,
+    // so the top edge slides by 62, not 63.
+    amounts({50.0f, 0.0f});
+    q = CornerPinDestination(CornerPin::kSkew, a, 0, 0, 63, 47);
+    EXPECT_EQ(q.x[1], -62);
+    EXPECT_EQ(q.x[2], 63 - 62);
+    EXPECT_EQ(q.x[0], 0);
     // Warp Edge with a style outside 0 .. 3 moves nothing.
     a.style1 = 4;
     q = CornerPinDestination(CornerPin::kWarpEdge, a, 0, 0, 63, 47);
@@ -380,6 +388,43 @@ TEST_F(CompoundEffects, PatternizerAtFullSizeCoversTheCanvasOnce)
         ASSERT_EQ(0, std::memcmp(&after.px[i], &want.px[i], 3)) << i;
         ASSERT_EQ(after.px[i + 3], 255);
     }
+}
+
+TEST_F(CompoundEffects, PatternizerTiltValuesAreDoubleArithmetic)
+{
+    Make(250, 200);
+    // A5 = float(0.2): values 3 = trunc(250 / 50 x A5 - 250) = trunc(1.0000000149 - 250) = -248 and
+    // 4 = trunc(4 x A5 - 200) = -199; the last step about n = trunc(1234 / 32767 x 50000) = 1882.
+    Image want = image, wrong = image;
+    const int32_t n = 1882;
+    if (!RunScriptEffect(want, 54, {{3, -248}, {4, -199}}) || !RunScriptEffect(wrong, 54, {{3, -249}, {4, -199}}))
+        GTEST_SKIP() << "the script library does not run effect 54";
+    ASSERT_NE(want.px, wrong.px) << "the tilt value must show in the picture";
+    ASSERT_TRUE(RunScriptEffect(want, 49, {{3, n % 250}, {4, n / 250}, {5, 1}, {6, 0}}));
+    Run("Patternizer", {{0, 0, 0, 500, 2, 1000}});
+    const Image after = Layer();
+    for (size_t i = 0; i < after.px.size(); i += 4) {
+        ASSERT_EQ(0, std::memcmp(&after.px[i], &want.px[i], 3)) << i;
+        ASSERT_EQ(after.px[i + 3], 255);
+    }
+}
+
+TEST_F(CompoundEffects, GeneratorCountScalesTheAmountInDouble)
+{
+    // 250 x 200 = 50000 pixels: N1 = 5; A1 = float(1.4) = 1.39999998, so 5 x A1 = 6.9999999 gives 6.
+    Make(250, 200);
+    Image want = image, wrong = image;
+    const auto blobs = [](Image& img, int32_t count) {
+        bindings::IS3RGBAToBGRA(img.px.data(), img.width, img.height, img.width * 4);
+        const bool ok = RunScriptEffect(img, 20, {{13, 12}, {3, 1234}, {4, count}, {5, 500}, {14, 0}, {7, 10}, {8, 20}, {9, 30}});
+        bindings::IS3RGBAToBGRA(img.px.data(), img.width, img.height, img.width * 4);
+        return ok;
+    };
+    if (!blobs(want, 6) || !blobs(wrong, 7))
+        GTEST_SKIP() << "the script library does not run effect 20";
+    ASSERT_NE(want.px, wrong.px) << "the count must show in the picture";
+    Run("Blobs", {{14, 500}, {}, 1});
+    EXPECT_TRUE(Layer().px == want.px);
 }
 
 TEST_F(CompoundEffects, PatternizerSmallestTileIsFiveByFive)

@@ -555,6 +555,10 @@ TEST_F(EffectRows, GeneratorsDrawWithTheirValuesInTheGeneratorColour)
          {{13, 12}, {3, 1234}, {4, 17}, {5, 25}, {6, 60}, {14, 0}, {7, white}, {8, white}, {9, white}}},
         {"Blobs", {{30, 50}, {}, 1}, kVrnBlobs, {{13, 12}, {3, 1234}, {4, 3}, {5, 50}, {14, 0}, {7, 10}, {8, 20}, {9, 30}}},
         {"Plasma", {{500}, {1}, 1}, kVrnPlasma, {{11, 12}, {3, 1234}, {4, 250}, {12, 1}, {5, 10}, {6, 20}, {7, 30}}},
+        // Products with integer constants are double: 5 x float(1.4) = 6.9999999 -> 6, and
+        // 10 x float(0.7) = 6.99999988 -> 6 (single precision would round both up to 7).
+        {"Plasma", {{14}, {0}, 1}, kVrnPlasma, {{11, 12}, {3, 1234}, {4, 6}, {12, 0}, {5, 10}, {6, 20}, {7, 30}}},
+        {"Blobs", {{30, 7}, {}, 1}, kVrnBlobs, {{13, 12}, {3, 1234}, {4, 3}, {5, 6}, {14, 0}, {7, 10}, {8, 20}, {9, 30}}},
         {"Sine Plasma", {{300, 600, 100, 200}, {}, 1}, kVrnSinePlasma,
          {{13, 12}, {3, 10}, {4, 20}, {5, 25}, {6, 50}, {7, 10}, {8, 20}, {9, 30}}},
         {"Fractal Plasma", {{}, {1}, 1}, kVrnFractalPlasma, {{10, 12}, {3, 1234}, {11, 1}, {4, 10}, {5, 20}, {6, 30}}},
