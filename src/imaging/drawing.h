@@ -15,10 +15,12 @@ extern platform::LogFont engineFont;
 // Error text of a font-dialog extended error code ("Font Err: ...").
 const char* FontErrorText(uint32_t code) noexcept;
 
-// Percent opacity to 0 .. 255: trunc(percent x 2.559).
+// Percent opacity to 0 .. 255: trunc(percent x 2.559). Percentages whose product leaves the int32
+// range saturate (the merge limits the opacity anyway).
 constexpr int32_t OpacityFromPercent(int32_t percent) noexcept
 {
-    return static_cast<int32_t>(percent * 2.559);
+    const double value = percent * 2.559;
+    return value >= 2147483647.0 ? INT32_MAX : value <= -2147483648.0 ? INT32_MIN : static_cast<int32_t>(value);
 }
 static_assert(OpacityFromPercent(100) == 255 && OpacityFromPercent(50) == 127 && OpacityFromPercent(0) == 0);
 
