@@ -80,6 +80,15 @@ bool RotateInPlace(uint8_t* image, int32_t side, int32_t degrees)
     return ok;
 }
 
+// d = trunc(amount x 2.559): 0 .. 255 for 0 .. 100.
+// Decision: amounts outside 0 .. 100 give the nearest end (0 or 255), so a larger amount never keeps
+// less of the buffer; the product is clamped in double, so no amount overflows the conversion.
+uint32_t BlendAmount(int32_t amount) noexcept
+{
+    const double d = amount * 2.559;
+    return d <= 0.0 ? 0u : d >= 255.0 ? 255u : static_cast<uint32_t>(d);
+}
+
 } // namespace
 
 void LoadImageBrush(const char* fileName)
@@ -231,7 +240,7 @@ void CopyFromImageBrush(int32_t amount)
     if (!sizedImageBrush.pixels || !BlendSquareUsable() || sizedImageBrush.width != brushState.size)
         return;
     const int32_t size = brushState.size;
-    const uint32_t d = static_cast<uint32_t>(static_cast<int32_t>(amount * 2.559)) & 0xFF;
+    const uint32_t d = BlendAmount(amount);
     for (int32_t y = 0; y < size; ++y) {
         uint16_t* buffer = blendBuffer.data + static_cast<size_t>(y) * engine::brushRowStride;
         const uint16_t* sized = sizedImageBrush.pixels.data + static_cast<size_t>(y) * size * 4;
@@ -275,7 +284,7 @@ void CopyFromImageBrushRotate(int32_t amount)
     if (!rotationResult || !rotationReady || !BlendSquareUsable() || rotationSide != brushState.size)
         return;
     const int32_t size = brushState.size;
-    const uint32_t d = static_cast<uint32_t>(static_cast<int32_t>(amount * 2.559)) & 0xFF, c = 255 - d;
+    const uint32_t d = BlendAmount(amount), c = 255 - d;
     for (int32_t y = 0; y < size; ++y) {
         uint16_t* buffer = blendBuffer.data + static_cast<size_t>(y) * engine::brushRowStride;
         const uint8_t* p = rotationResult.data + static_cast<size_t>(y) * size * 4;

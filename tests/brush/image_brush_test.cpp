@@ -58,6 +58,19 @@ TEST_F(ImageBrush, CopyIntoBlendBufferByAmount)
     TAV_CopyFromImageBrush(100); // d = 255
     const uint32_t sized = rgba[1] << 8;
     EXPECT_EQ(blendBuffer[1], (255 * (rgba[1] << 8) + sized * 0) >> 8);
+    // Amounts past either end act as that end: 101 as 100 (d = 255), -5 and the most negative as 0.
+    for (int32_t amount : {101, INT32_MAX}) {
+        SCOPED_TRACE(amount);
+        blendBuffer[1] = 1000;
+        TAV_CopyFromImageBrush(amount);
+        EXPECT_EQ(blendBuffer[1], (255 * 1000 + sized * 0) >> 8);
+    }
+    for (int32_t amount : {-5, INT32_MIN}) {
+        SCOPED_TRACE(amount);
+        blendBuffer[1] = 1000;
+        TAV_CopyFromImageBrush(amount);
+        EXPECT_EQ(blendBuffer[1], sized);
+    }
 }
 
 TEST_F(ImageBrush, StripFramesAndColouring)
