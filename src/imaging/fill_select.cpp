@@ -27,8 +27,8 @@ bool Named(const char* name, const char* mode) noexcept { return std::strcmp(nam
 // imaging layer's r + 256 g + 65536 b order.
 uint32_t PointColour(int32_t x, int32_t y) noexcept
 {
-    const engine::Layer* layer = engine::CurrentWithPixels();
-    const uint32_t c = layer ? engine::ColorAt(x, y, reinterpret_cast<const uint8_t*>(layer->pixels)) : 0;
+    const uint16_t* area = engine::CanvasArea(engine::CurrentWithPixels());
+    const uint32_t c = area ? engine::ColorAt(x, y, reinterpret_cast<const uint8_t*>(area)) : 0;
     return ((c >> 16) & 0xFF) | (c & 0xFF00) | ((c & 0xFF) << 16);
 }
 
@@ -103,7 +103,9 @@ void IPLFloodFill(int32_t red, int32_t green, int32_t blue, int32_t x, int32_t y
         return;
     AllocSrcBuffer32();
     uint8_t* src = CanvasSized(IPLSrcBuffer32, 4);
-    if (!src || !engine::CurrentWithPixels()) {
+    // The point's colour and the reload address the layer as canvas-sized: a layer that does not cover
+    // the canvas is skipped.
+    if (!src || !engine::CanvasArea(engine::CurrentWithPixels())) {
         FreeSrcBuffer32();
         return;
     }
@@ -201,7 +203,7 @@ void IPLMaskWand(int32_t x, int32_t y, int32_t t, int32_t percent, const char* m
         return;
     AllocSrcBuffer32();
     uint8_t* src = CanvasSized(IPLSrcBuffer32, 4);
-    if (!src) {
+    if (!src || !engine::CanvasArea(engine::CurrentWithPixels())) {
         FreeSrcBuffer32();
         return;
     }

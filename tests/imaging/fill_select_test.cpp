@@ -133,4 +133,17 @@ TEST_F(FillTest, FarOutArgumentsKeepTheirSide)
     EXPECT_EQ(Mask(W - 1, H - 1), 0);
 }
 
+TEST_F(FillTest, LayerSmallerThanTheCanvasIsSkipped)
+{
+    TAV_CreateLayer(3, 4, 4);
+    TAV_SetLayer(3);
+    TAV_ClearMask(0, 0, 0);
+    const uint16_t before = Mask(10, 10);
+    TAV_IPLFloodFill(1, 2, 3, 10, 10, 50000, "Paint Connected");
+    TAV_IPLMaskWand(10, 10, 50000, 100, "Connected");
+    EXPECT_EQ(engine::layers[3].pixels[0], 0);
+    EXPECT_EQ(Mask(10, 10), before);
+    EXPECT_FALSE(imaging::IPLSrcBuffer32);
+}
+
 } // namespace
