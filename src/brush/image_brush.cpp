@@ -1,6 +1,7 @@
 #include "brush/image_brush.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "bindings/is3_files.h"
@@ -270,11 +271,15 @@ void RotateImageBrush(int32_t angle)
     std::memset(rotationResult.data, 0, bytes);
     for (size_t i = 0; i < alpha.count; ++i)
         rotationResult[4 * i] = rotationSource[4 * i + 3];
-    const bool alphaTurned = RotateInPlace(rotationResult.data, side, 360 - angle);
+    // The effect turns by 360 - angle; an angle so far below zero that this leaves the int32 range is
+    // taken modulo a whole turn first (the same position).
+    const int64_t turn = int64_t{360} - angle;
+    const int32_t degrees = static_cast<int32_t>(turn > INT32_MAX ? turn % 360 : turn);
+    const bool alphaTurned = RotateInPlace(rotationResult.data, side, degrees);
     for (size_t i = 0; i < alpha.count; ++i)
         alpha[i] = rotationResult[4 * i];
     std::memcpy(rotationResult.data, rotationSource.data, bytes);
-    if (RotateInPlace(rotationResult.data, side, 360 - angle) && alphaTurned)
+    if (RotateInPlace(rotationResult.data, side, degrees) && alphaTurned)
         for (size_t i = 0; i < alpha.count; ++i)
             rotationResult[4 * i + 3] = alpha[i];
 }

@@ -114,6 +114,11 @@ TEST_F(ImageBrush, RotationTurnsColourAndAlpha)
     EXPECT_LT(rotationResult[(1 * 4 + 0) * 4 + 3], 50);
     TAV_CopyFromImageBrushRotate(0);
     EXPECT_EQ(blendBuffer[static_cast<size_t>(engine::brushRowStride) + 3 * 4 + 3], rotationResult[(1 * 4 + 3) * 4 + 3] * 256);
+    // INT32_MIN = -5965233 x 360 + 232: the same position as 232, turned by 360 - 232 = 128.
+    TAV_RotateImageBrush(232);
+    const std::vector<uint8_t> turned(rotationResult.data, rotationResult.data + rotationResult.count);
+    TAV_RotateImageBrush(INT32_MIN);
+    EXPECT_EQ(std::vector<uint8_t>(rotationResult.data, rotationResult.data + rotationResult.count), turned);
 }
 
 } // namespace
