@@ -103,7 +103,9 @@ void IPLSeamCarvingRGBA(int32_t newWidth, int32_t)
 
 void IPLResizePage(int32_t newWidth, int32_t newHeight, const char* anchor)
 {
-    if (!anchor)
+    // Sizes RebuildLayers refuses are refused before the offsets, which they could overflow.
+    if (!anchor || newWidth <= 0 || newHeight <= 0 || newWidth > engine::kMaxCanvasSide ||
+        newHeight > engine::kMaxCanvasSide)
         return;
     const int32_t w = canvasWidth, h = canvasHeight;
     const auto is = [&](const char* a, const char* b, const char* c) {

@@ -153,6 +153,7 @@ TEST_F(GeometryTest, SizesNoCanvasCanTakeChangeNothing)
     TAV_IPLResize(kTooWide, 6, "Box");
     TAV_IPLResizePage(8, kTooWide, "TL");
     TAV_IPLSeamCarvingRGBA(kTooWide, 6, 0);
+    TAV_IPLResizePage(INT32_MIN, INT32_MIN, "BR");
     EXPECT_EQ(engine::layers[3].width, 8);
     EXPECT_EQ(engine::layers[3].height, 6);
     EXPECT_EQ(Copy(3), before);
