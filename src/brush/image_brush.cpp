@@ -1,6 +1,7 @@
 #include "brush/image_brush.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "bindings/is3_files.h"
@@ -78,6 +79,15 @@ bool RotateInPlace(uint8_t* image, int32_t side, int32_t degrees)
     }
     VRN_Finish();
     return ok;
+}
+
+// d = trunc(amount x 2.559): 0 .. 255 for 0 .. 100.
+// Decision: amounts outside 0 .. 100 give the nearest end (0 or 255), so a larger amount never keeps
+// less of the buffer; the product is clamped in double, so no amount overflows the conversion.
+uint32_t BlendAmount(int32_t amount) noexcept
+{
+    const double d = amount * 2.559;
+    return d <= 0.0 ? 0u : d >= 255.0 ? 255u : static_cast<uint32_t>(d);
 }
 
 } // namespace
@@ -231,7 +241,7 @@ void CopyFromImageBrush(int32_t amount)
     if (!sizedImageBrush.pixels || !BlendSquareUsable() || sizedImageBrush.width != brushState.size)
         return;
     const int32_t size = brushState.size;
-    const uint32_t d = static_cast<uint32_t>(static_cast<int32_t>(amount * 2.559)) & 0xFF;
+    const uint32_t d = BlendAmount(amount);
     for (int32_t y = 0; y < size; ++y) {
         uint16_t* buffer = blendBuffer.data + static_cast<size_t>(y) * engine::brushRowStride;
         const uint16_t* sized = sizedImageBrush.pixels.data + static_cast<size_t>(y) * size * 4;
@@ -261,11 +271,15 @@ void RotateImageBrush(int32_t angle)
     std::memset(rotationResult.data, 0, bytes);
     for (size_t i = 0; i < alpha.count; ++i)
         rotationResult[4 * i] = rotationSource[4 * i + 3];
-    const bool alphaTurned = RotateInPlace(rotationResult.data, side, 360 - angle);
+    // The effect turns by 360 - angle; an angle so far below zero that this leaves the int32 range is
+    // taken modulo a whole turn first (the same position).
+    const int64_t turn = int64_t{360} - angle;
+    const int32_t degrees = static_cast<int32_t>(turn > INT32_MAX ? turn % 360 : turn);
+    const bool alphaTurned = RotateInPlace(rotationResult.data, side, degrees);
     for (size_t i = 0; i < alpha.count; ++i)
         alpha[i] = rotationResult[4 * i];
     std::memcpy(rotationResult.data, rotationSource.data, bytes);
-    if (RotateInPlace(rotationResult.data, side, 360 - angle) && alphaTurned)
+    if (RotateInPlace(rotationResult.data, side, degrees) && alphaTurned)
         for (size_t i = 0; i < alpha.count; ++i)
             rotationResult[4 * i + 3] = alpha[i];
 }
@@ -275,7 +289,7 @@ void CopyFromImageBrushRotate(int32_t amount)
     if (!rotationResult || !rotationReady || !BlendSquareUsable() || rotationSide != brushState.size)
         return;
     const int32_t size = brushState.size;
-    const uint32_t d = static_cast<uint32_t>(static_cast<int32_t>(amount * 2.559)) & 0xFF, c = 255 - d;
+    const uint32_t d = BlendAmount(amount), c = 255 - d;
     for (int32_t y = 0; y < size; ++y) {
         uint16_t* buffer = blendBuffer.data + static_cast<size_t>(y) * engine::brushRowStride;
         const uint8_t* p = rotationResult.data + static_cast<size_t>(y) * size * 4;

@@ -1,5 +1,7 @@
 #include "imaging/fill_select.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "bindings/is3_draw.h"
@@ -25,8 +27,8 @@ bool Named(const char* name, const char* mode) noexcept { return std::strcmp(nam
 // imaging layer's r + 256 g + 65536 b order.
 uint32_t PointColour(int32_t x, int32_t y) noexcept
 {
-    const engine::Layer* layer = engine::CurrentWithPixels();
-    const uint32_t c = layer ? engine::ColorAt(x, y, reinterpret_cast<const uint8_t*>(layer->pixels)) : 0;
+    const uint16_t* area = engine::CanvasArea(engine::CurrentWithPixels());
+    const uint32_t c = area ? engine::ColorAt(x, y, reinterpret_cast<const uint8_t*>(area)) : 0;
     return ((c >> 16) & 0xFF) | (c & 0xFF00) | ((c & 0xFF) << 16);
 }
 
@@ -83,8 +85,16 @@ void EditMaskImage(int32_t percent, Draw&& draw)
 
 } // namespace
 
-int32_t ColourTolerance(int32_t t) noexcept { return static_cast<int32_t>(t * 0.00002 * 195075); }
-int32_t MaskStrength(int32_t percent) noexcept { return static_cast<int32_t>(percent * 2.559); }
+namespace {
+// trunc(v) toward zero, saturated to the int32 range (a far-out host value stays on its side).
+int32_t TruncSaturated(double v) noexcept
+{
+    return v >= 2147483647.0 ? INT32_MAX : v <= -2147483648.0 ? INT32_MIN : static_cast<int32_t>(v);
+}
+} // namespace
+
+int32_t ColourTolerance(int32_t t) noexcept { return TruncSaturated(t * 0.00002 * 195075); }
+int32_t MaskStrength(int32_t percent) noexcept { return TruncSaturated(percent * 2.559); }
 
 void IPLFloodFill(int32_t red, int32_t green, int32_t blue, int32_t x, int32_t y, int32_t t, const char* modeName)
 {
@@ -93,7 +103,9 @@ void IPLFloodFill(int32_t red, int32_t green, int32_t blue, int32_t x, int32_t y
         return;
     AllocSrcBuffer32();
     uint8_t* src = CanvasSized(IPLSrcBuffer32, 4);
-    if (!src || !engine::CurrentWithPixels()) {
+    // The point's colour and the reload address the layer as canvas-sized: a layer that does not cover
+    // the canvas is skipped.
+    if (!src || !engine::CanvasArea(engine::CurrentWithPixels())) {
         FreeSrcBuffer32();
         return;
     }
@@ -157,15 +169,20 @@ void IPLFloodFill(int32_t red, int32_t green, int32_t blue, int32_t x, int32_t y
 void IPLMaskEllipse(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t percent)
 {
     EditMaskImage(percent, [&](uint8_t* image, uint32_t grey) {
-        const int32_t left = x0 < x1 ? x0 : x1, right = x0 < x1 ? x1 : x0;
-        const int32_t top = y0 < y1 ? y0 : y1, bottom = y0 < y1 ? y1 : y0;
-        int32_t rx = (right - left) / 2, ry = (bottom - top) / 2;
+        // Spans in 64 bits: (right - left) / 2 of any two int32 corners fits an int32 again, and so does
+        // the centre left + rx (at most right), except past a raised radius near INT32_MAX.
+        const int64_t left = x0 < x1 ? x0 : x1, right = x0 < x1 ? x1 : x0;
+        const int64_t top = y0 < y1 ? y0 : y1, bottom = y0 < y1 ? y1 : y0;
+        int64_t rx = (right - left) / 2, ry = (bottom - top) / 2;
         if (rx < 2)
             rx = 2;
         if (ry < 2)
             ry = 2;
-        return bindings::IS3DrawEllipseOnImage(image, canvasWidth, canvasHeight, 3, canvasWidth * 3, grey, left + rx,
-                                               top + ry, rx, ry, 1, 1.0, 0, 0, 2) != 0;
+        const int64_t cx = std::min<int64_t>(left + rx, INT32_MAX), cy = std::min<int64_t>(top + ry, INT32_MAX);
+        return bindings::IS3DrawEllipseOnImage(image, canvasWidth, canvasHeight, 3, canvasWidth * 3, grey,
+                                               static_cast<int32_t>(cx), static_cast<int32_t>(cy),
+                                               static_cast<int32_t>(rx), static_cast<int32_t>(ry), 1, 1.0, 0, 0,
+                                               2) != 0;
     });
 }
 
@@ -186,7 +203,7 @@ void IPLMaskWand(int32_t x, int32_t y, int32_t t, int32_t percent, const char* m
         return;
     AllocSrcBuffer32();
     uint8_t* src = CanvasSized(IPLSrcBuffer32, 4);
-    if (!src) {
+    if (!src || !engine::CanvasArea(engine::CurrentWithPixels())) {
         FreeSrcBuffer32();
         return;
     }

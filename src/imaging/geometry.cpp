@@ -23,7 +23,10 @@ using engine::canvasWidth;
 template <class Transform>
 void RebuildLayers(int32_t newWidth, int32_t newHeight, Transform&& transform)
 {
-    if (newWidth <= 0 || newHeight <= 0 || canvasWidth <= 0 || canvasHeight <= 0)
+    // Decision: a size no canvas can take (above kMaxCanvasSide, which the following NewSize would not
+    // accept) changes nothing, rather than leaving layers that no longer fit the canvas.
+    if (newWidth <= 0 || newHeight <= 0 || newWidth > engine::kMaxCanvasSide || newHeight > engine::kMaxCanvasSide ||
+        canvasWidth <= 0 || canvasHeight <= 0)
         return;
     Buffer<uint8_t> work, result;
     if (!work.Allocate(engine::CanvasPixels() * 4) ||
@@ -100,7 +103,9 @@ void IPLSeamCarvingRGBA(int32_t newWidth, int32_t)
 
 void IPLResizePage(int32_t newWidth, int32_t newHeight, const char* anchor)
 {
-    if (!anchor)
+    // Sizes RebuildLayers refuses are refused before the offsets, which they could overflow.
+    if (!anchor || newWidth <= 0 || newHeight <= 0 || newWidth > engine::kMaxCanvasSide ||
+        newHeight > engine::kMaxCanvasSide)
         return;
     const int32_t w = canvasWidth, h = canvasHeight;
     const auto is = [&](const char* a, const char* b, const char* c) {

@@ -277,9 +277,10 @@ int Merge(lua_State* L)
     engine::Layer* layer = engine::CurrentWithPixels();
     if (!s || !d || !layer || !engine::CoversCanvas(*layer))
         return 0;
-    // opacity = trunc(opacity) x 255: 1 merges fully, anything below 1 merges with 0.
+    // opacity = trunc(opacity) x 255, and the merge saturates at 255: 1 or more merges fully, anything
+    // below 1 merges with 0. Deciding on the real keeps a huge argument from overflowing the product.
     const int32_t mode = ToInt32(Number(L, 1));
-    const int32_t opacity = ToInt32(Number(L, 2)) * 255;
+    const int32_t opacity = Number(L, 2) >= 1.0 ? 255 : 0;
     brush::AdjustRGBA32ByMaskAndTexture(d, W(), H());
     engine::MergeRGBA32IntoLayer(d, layer->pixels, mode, 0, opacity, layer->lockAlpha);
     engine::GetRGBA32Layer(s, W() * 4, engine::currentLayerIndex);

@@ -13,13 +13,12 @@ bool OpenPaintScript()
     // Decision: a file still open is closed before the new one replaces it, so no handle is lost.
     // Decision: the sub-path uses this platform's separator; the start directory ends in one.
     const std::string path = std::string(engine::startDir) + "scripts/luapaint.srp";
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        return false;
-    if (paintScriptFile)
-        std::fclose(paintScriptFile);
-    paintScriptFile = file;
-    return true;
+    // The earlier file is closed before the path is created anew: both name the same file, and closing
+    // it afterwards would flush its buffered records over the new one. A file that cannot be created
+    // leaves no file open, so later records of the run go nowhere.
+    ClosePaintScript();
+    paintScriptFile = std::fopen(path.c_str(), "wb");
+    return paintScriptFile != nullptr;
 }
 
 void WriteLine(const char* text) noexcept

@@ -58,6 +58,19 @@ TEST_F(ImageBrush, CopyIntoBlendBufferByAmount)
     TAV_CopyFromImageBrush(100); // d = 255
     const uint32_t sized = rgba[1] << 8;
     EXPECT_EQ(blendBuffer[1], (255 * (rgba[1] << 8) + sized * 0) >> 8);
+    // Amounts past either end act as that end: 101 as 100 (d = 255), -5 and the most negative as 0.
+    for (int32_t amount : {101, INT32_MAX}) {
+        SCOPED_TRACE(amount);
+        blendBuffer[1] = 1000;
+        TAV_CopyFromImageBrush(amount);
+        EXPECT_EQ(blendBuffer[1], (255 * 1000 + sized * 0) >> 8);
+    }
+    for (int32_t amount : {-5, INT32_MIN}) {
+        SCOPED_TRACE(amount);
+        blendBuffer[1] = 1000;
+        TAV_CopyFromImageBrush(amount);
+        EXPECT_EQ(blendBuffer[1], sized);
+    }
 }
 
 TEST_F(ImageBrush, StripFramesAndColouring)
@@ -101,6 +114,11 @@ TEST_F(ImageBrush, RotationTurnsColourAndAlpha)
     EXPECT_LT(rotationResult[(1 * 4 + 0) * 4 + 3], 50);
     TAV_CopyFromImageBrushRotate(0);
     EXPECT_EQ(blendBuffer[static_cast<size_t>(engine::brushRowStride) + 3 * 4 + 3], rotationResult[(1 * 4 + 3) * 4 + 3] * 256);
+    // INT32_MIN = -5965233 x 360 + 232: the same position as 232, turned by 360 - 232 = 128.
+    TAV_RotateImageBrush(232);
+    const std::vector<uint8_t> turned(rotationResult.data, rotationResult.data + rotationResult.count);
+    TAV_RotateImageBrush(INT32_MIN);
+    EXPECT_EQ(std::vector<uint8_t>(rotationResult.data, rotationResult.data + rotationResult.count), turned);
 }
 
 } // namespace

@@ -116,4 +116,34 @@ TEST_F(FillTest, WandClicksAddUpAndTheLaterStrengthWins)
     EXPECT_EQ(Px(2, 0, 0, 0), 200 << 8); // the wand never changes the layer
 }
 
+TEST_F(FillTest, FarOutArgumentsKeepTheirSide)
+{
+    // trunc(T x 0.00002 x 195075) of the largest T is far above 195075: every pixel matches.
+    TAV_IPLFloodFill(1, 2, 3, 0, 0, INT32_MAX, "Paint Non-connected");
+    EXPECT_EQ(Px(2, 15, 11, 0), 1 << 8);
+    EXPECT_EQ(Px(2, 2, 2, 2), 3 << 8);
+    // The widest box: radii 2^31 - 1 about the centre (-1, -1) cover the canvas.
+    TAV_IPLMaskRectangle(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, 0);
+    EXPECT_EQ(Mask(0, 0), 65535);
+    EXPECT_EQ(Mask(W - 1, H - 1), 65535);
+    TAV_IPLMaskEllipse(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, 100);
+    EXPECT_EQ(Mask(0, 0), 0);
+    EXPECT_EQ(Mask(W - 1, H - 1), 0);
+    TAV_IPLMaskEllipse(INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX, 0); // raised radius past the edge
+    EXPECT_EQ(Mask(W - 1, H - 1), 0);
+}
+
+TEST_F(FillTest, LayerSmallerThanTheCanvasIsSkipped)
+{
+    TAV_CreateLayer(3, 4, 4);
+    TAV_SetLayer(3);
+    TAV_ClearMask(0, 0, 0);
+    const uint16_t before = Mask(10, 10);
+    TAV_IPLFloodFill(1, 2, 3, 10, 10, 50000, "Paint Connected");
+    TAV_IPLMaskWand(10, 10, 50000, 100, "Connected");
+    EXPECT_EQ(engine::layers[3].pixels[0], 0);
+    EXPECT_EQ(Mask(10, 10), before);
+    EXPECT_FALSE(imaging::IPLSrcBuffer32);
+}
+
 } // namespace

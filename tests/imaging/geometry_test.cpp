@@ -145,4 +145,18 @@ TEST_F(GeometryTest, SeamCarvingKeepsTheDetailedStripe)
     EXPECT_EQ(bindings::ISE40_SeamCarve(src.data(), w, h, 4, w * 4, wide.data(), (w + 3) * 4, 3, 1000, 1, nullptr), 1);
 }
 
+TEST_F(GeometryTest, SizesNoCanvasCanTakeChangeNothing)
+{
+    MakeCanvas(8, 6);
+    const std::vector<uint16_t> before = Copy(3);
+    constexpr int32_t kTooWide = engine::kMaxCanvasSide + 1;
+    TAV_IPLResize(kTooWide, 6, "Box");
+    TAV_IPLResizePage(8, kTooWide, "TL");
+    TAV_IPLSeamCarvingRGBA(kTooWide, 6, 0);
+    TAV_IPLResizePage(INT32_MIN, INT32_MIN, "BR");
+    EXPECT_EQ(engine::layers[3].width, 8);
+    EXPECT_EQ(engine::layers[3].height, 6);
+    EXPECT_EQ(Copy(3), before);
+}
+
 } // namespace

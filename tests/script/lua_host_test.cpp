@@ -144,4 +144,56 @@ TEST_F(LuaHost, PaintScriptRecordsLinePerValue)
     EXPECT_EQ(script::paintScriptFile, nullptr); // closed by the end of the run
 }
 
+TEST_F(LuaHost, MergeOpacityIsWholeOrNothingForAnyArgument)
+{
+    // The error keeps D out of the layer, so the layer shows the merge alone. trunc(opacity) x 255 with
+    // the merge saturating at 255: 1 and 1e9 merge fully, 0.5 and -1e9 with opacity 0.
+    const auto merged = [&](const char* opacity) {
+        TAV_Clear(100, 50, 25, 255);
+        TAV_IPLAllocSrcBuffer32();
+        Run(std::string("set_rgb(0, 0, 1, 1, 1) merge(MERGE_NORMAL, ") + opacity + ") error('x')");
+        std::vector<uint16_t> px;
+        for (int32_t c = 0; c < 4; ++c)
+            px.push_back(Px(0, 0, c));
+        return px;
+    };
+    const std::vector<uint16_t> full = merged("1"), none = merged("0.5");
+    EXPECT_EQ(full[0], 255 << 8);
+    EXPECT_NE(none[0], full[0]);
+    EXPECT_EQ(merged("1e9"), full);
+    EXPECT_EQ(merged("-1e9"), none);
+}
+
+class PaintReopen : public LuaHost {
+protected:
+    std::string start = dir + "reopen_" + testing::UnitTest::GetInstance()->current_test_info()->name() + "/";
+    void SetUp() override
+    {
+        LuaHost::SetUp();
+        ASSERT_EQ(std::system(("rm -rf " + start + " && mkdir -p " + start + "scripts").c_str()), 0);
+        TAV_SetStartDir(start.c_str());
+    }
+    static std::string Read(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+};
+
+TEST_F(PaintReopen, SecondOpenStartsTheFileAfresh)
+{
+    Run("paint_open(1) paint_brush_size(5) paint_open(2) paint_close()");
+    EXPECT_EQ(Read(start + "scripts/luapaint.srp"),
+              "1554\r\nDescription\r\n1\r\n \r\nRandomSeed\r\n2\r\nScriptEnd\r\n");
+}
+
+TEST_F(PaintReopen, FailedOpenLeavesNoFileOpen)
+{
+    // The second open cannot create its file (the folder was moved away): nothing more reaches the first.
+    Run("paint_open(1) os.rename([[" + start + "scripts]], [[" + start + "moved]]) paint_open(2)"
+        "paint_brush_size(5) paint_close()");
+    EXPECT_EQ(Read(start + "moved/luapaint.srp"), "1554\r\nDescription\r\n1\r\n \r\nRandomSeed\r\n1\r\n");
+    EXPECT_EQ(script::paintScriptFile, nullptr);
+}
+
 } // namespace
