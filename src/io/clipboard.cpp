@@ -1,6 +1,7 @@
 #include "io/clipboard.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -94,6 +95,13 @@ int32_t PlaceIntoCurrentLayer(int32_t x, int32_t y)
 // placement arithmetic inside 32 bits.
 int32_t ClampPosition(int32_t v) noexcept { return std::clamp(v, -(1 << 30), 1 << 30); }
 
+// trunc(f x side), at least 1; sides beyond 2^30 are refused later by the pixel limit.
+int32_t ScaledSide(double f, int32_t side) noexcept
+{
+    const double v = f * side;
+    return v >= 1.0 ? static_cast<int32_t>(std::min(v, 1073741824.0)) : 1;
+}
+
 } // namespace
 
 void ToClipboard()
@@ -167,7 +175,7 @@ int32_t FromClipboardInto(int32_t x, int32_t y, int32_t centre)
     return placed;
 }
 
-int32_t FromClipboardIntoScaled(PasteVariant variant, int32_t x, int32_t y, float size, int32_t angle, int32_t centre,
+int32_t FromClipboardIntoScaled(PasteVariant variant, int32_t x, int32_t y, double size, int32_t angle, int32_t centre,
                                 int32_t smooth)
 {
     if (!FromClipboard() || !NewRGBA.pixels)
@@ -175,12 +183,13 @@ int32_t FromClipboardIntoScaled(PasteVariant variant, int32_t x, int32_t y, floa
     x = ClampPosition(x);
     y = ClampPosition(y);
     const bool byFactor = variant == PasteVariant::kScaleFactor;
-    // Scale.
+    // Scale: f = size / the longer side (height on a tie), or the factor itself; new sides
+    // trunc(f x side), at least 1. In double: a float factor times an int side is then exact.
     const int32_t w0 = NewRGBA.width, h0 = NewRGBA.height;
-    const float f = byFactor ? size : static_cast<float>(static_cast<int32_t>(size)) / static_cast<float>(std::max(w0, h0));
-    if (f != 1.0f && f > 0.0f) {
-        const int32_t nw = std::max(1, static_cast<int32_t>(f * static_cast<float>(w0)));
-        const int32_t nh = std::max(1, static_cast<int32_t>(f * static_cast<float>(h0)));
+    const double f = byFactor ? static_cast<double>(size) : static_cast<double>(size) / std::max(w0, h0);
+    if (f != 1.0 && !std::isnan(f)) {
+        const int32_t nw = ScaledSide(f, w0);
+        const int32_t nh = ScaledSide(f, h0);
         ReplaceNewRGBA(nw, nh, [&](uint8_t* out) {
             uint8_t* in = NewRGBA.pixels.data;
             if (smooth && !byFactor) {
@@ -197,7 +206,7 @@ int32_t FromClipboardIntoScaled(PasteVariant variant, int32_t x, int32_t y, floa
     // Rotate.
     const bool rotate = byFactor ? angle != 0 : angle != 0 && angle != 360;
     if (rotate) {
-        const float radians = static_cast<float>(angle) * 0.0174532925f;
+        const float radians = static_cast<float>(angle * 0.0174532925);
         int32_t rw = 0, rh = 0;
         const int32_t w1 = NewRGBA.width, h1 = NewRGBA.height;
         if (bindings::IS3GetRotatedPixelSize(w1, h1, radians, &rw, &rh) && rw > 0 && rh > 0) {

@@ -108,6 +108,23 @@ TEST_F(ClipboardTest, ScaleFactorPasteAndRotation)
     EXPECT_EQ(Px(12, 2, 3), 0);
 }
 
+TEST_F(ClipboardTest, ScaledSidesTruncateTheExactProduct)
+{
+    // 7 x 3 to a longer side of 31: f = 31 / 7, sides trunc(31 / 7 x 7) = 31 and trunc(31 / 7 x 3) = 13.
+    PutPicture(7, 3);
+    TAV_FromClipboardIntoEX2(0, 0, 31, 0, 0, 0);
+    EXPECT_EQ(Px(30, 12, 3), 0xFF00);
+    EXPECT_EQ(Px(31, 0, 3), 0);
+    EXPECT_EQ(Px(0, 13, 3), 0);
+    // A factor of 0.04f (0.0399999991) on a 50 x 25 picture: trunc(1.99999996) = 1, trunc(0.99999998) -> 1.
+    TAV_Clear(0, 0, 0, 0);
+    PutPicture(50, 25);
+    TAV_FromClipboardIntoEX(0, 0, 0.04f, 0, 0, 0);
+    EXPECT_EQ(Px(0, 0, 3), 0xFF00);
+    EXPECT_EQ(Px(1, 0, 3), 0);
+    EXPECT_EQ(Px(0, 1, 3), 0);
+}
+
 TEST_F(ClipboardTest, NoDisplayMeansNoCapture)
 {
     unsetenv("DISPLAY");
