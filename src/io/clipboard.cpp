@@ -118,7 +118,13 @@ void ToClipboardRect(int32_t left, int32_t top, int32_t right, int32_t bottom)
         imaging::FreeSrcBuffer32();
         return;
     }
-    const int32_t width = std::abs(left - right), height = std::abs(top - bottom);
+    // |left - right| x |top - bottom| in 64 bits: extreme corners must not overflow the difference.
+    const int64_t wide = std::abs(int64_t{left} - right), tall = std::abs(int64_t{top} - bottom);
+    if (wide > INT32_MAX - int64_t{std::min(left, right)} || tall > INT32_MAX - int64_t{std::min(top, bottom)}) {
+        imaging::FreeSrcBuffer32();
+        return;
+    }
+    const int32_t width = static_cast<int32_t>(wide), height = static_cast<int32_t>(tall);
     Buffer<uint8_t> cut;
     const bool ok = width > 0 && height > 0 && cut.Allocate(static_cast<size_t>(width) * height * 4) &&
                     bindings::IS3CropImage(src, canvasWidth, canvasHeight, 4, canvasWidth * 4, std::min(left, right),

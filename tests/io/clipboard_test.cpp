@@ -125,6 +125,21 @@ TEST_F(ClipboardTest, ScaledSidesTruncateTheExactProduct)
     EXPECT_EQ(Px(0, 1, 3), 0);
 }
 
+TEST_F(ClipboardTest, RectCopyCutsTheRectangleAndRefusesOverflowingCorners)
+{
+    TAV_Clear(10, 20, 30, 255);
+    TAV_ToClipboardRect(7, 9, 2, 4); // corners in either order: 5 x 5
+    std::vector<uint8_t> dib;
+    ASSERT_TRUE(platform::GetClipboardDib(dib));
+    EXPECT_EQ(bindings::IS3DIBWidth(dib.data(), dib.size()), 5);
+    EXPECT_EQ(bindings::IS3DIBHeight(dib.data(), dib.size()), 5);
+    // Differences past int32 change nothing on the clipboard.
+    TAV_ToClipboardRect(INT32_MIN, 0, INT32_MAX, 1);
+    TAV_ToClipboardRect(0, INT32_MAX, 1, -2);
+    ASSERT_TRUE(platform::GetClipboardDib(dib));
+    EXPECT_EQ(bindings::IS3DIBWidth(dib.data(), dib.size()), 5);
+}
+
 TEST_F(ClipboardTest, NoDisplayMeansNoCapture)
 {
     unsetenv("DISPLAY");
