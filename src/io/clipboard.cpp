@@ -169,8 +169,8 @@ int32_t FromClipboardInto(int32_t x, int32_t y, int32_t centre)
 {
     x = ClampPosition(x);
     y = ClampPosition(y);
-    FromClipboard();
-    if (!NewRGBA.pixels)
+    // Without a picture from the clipboard nothing is placed (an earlier NewRGBA is not pasted).
+    if (!FromClipboard() || !NewRGBA.pixels)
         return 0;
     if (centre == 1) {
         x -= NewRGBA.width / 2;

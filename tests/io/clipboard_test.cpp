@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "bindings/is3_dib.h"
@@ -138,6 +139,18 @@ TEST_F(ClipboardTest, RectCopyCutsTheRectangleAndRefusesOverflowingCorners)
     TAV_ToClipboardRect(0, INT32_MAX, 1, -2);
     ASSERT_TRUE(platform::GetClipboardDib(dib));
     EXPECT_EQ(bindings::IS3DIBWidth(dib.data(), dib.size()), 5);
+}
+
+TEST_F(ClipboardTest, UnreadableClipboardPlacesNothingEvenWithAnEarlierPicture)
+{
+    io::CreateNewRGBA(4, 3); // an earlier imported picture, opaque
+    std::memset(io::NewRGBA.pixels.data, 255, 4 * 3 * 4);
+    const uint8_t junk[8] = {};
+    ASSERT_TRUE(platform::SetClipboardDib(junk, sizeof junk));
+    EXPECT_EQ(TAV_FromClipboard(), 0);
+    EXPECT_EQ(TAV_FromClipboardInto(10, 20, 0), 0);
+    EXPECT_EQ(Px(10, 20, 3), 0);
+    TAV_DeleteNewRGBA();
 }
 
 TEST_F(ClipboardTest, NoDisplayMeansNoCapture)
