@@ -137,7 +137,8 @@ void ToClipboardRect(int32_t left, int32_t top, int32_t right, int32_t bottom)
 
 void RGBA32ToClipboardRect(const uint8_t* image, int32_t x, int32_t y, int32_t width, int32_t height)
 {
-    if (!image || width <= 0 || height <= 0)
+    // A row pitch (width x 4) must fit in int32.
+    if (!image || width <= 0 || height <= 0 || width > INT32_MAX / 4)
         return;
     Buffer<uint8_t> copy;
     const size_t bytes = static_cast<size_t>(width) * height * 4;
@@ -145,8 +146,13 @@ void RGBA32ToClipboardRect(const uint8_t* image, int32_t x, int32_t y, int32_t w
         return;
     std::memcpy(copy.data, image, bytes);
     // Decision: the mask is folded into a copy; the host's image is only read.
-    if (mask::maskActive)
-        mask::ApplyMaskToAlphaRect_RGBA32(copy.data, width * 4, x, y, x + width - 1, y + height - 1);
+    if (mask::maskActive) {
+        // The far corner in 64 bits; past int32 it lies beyond every canvas anyway.
+        const auto last = [](int32_t start, int32_t size) {
+            return static_cast<int32_t>(std::min<int64_t>(int64_t{start} + size - 1, INT32_MAX));
+        };
+        mask::ApplyMaskToAlphaRect_RGBA32(copy.data, width * 4, x, y, last(x, width), last(y, height));
+    }
     PictureToClipboard(copy.data, width, height);
 }
 

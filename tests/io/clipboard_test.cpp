@@ -153,6 +153,18 @@ TEST_F(ClipboardTest, UnreadableClipboardPlacesNothingEvenWithAnEarlierPicture)
     TAV_DeleteNewRGBA();
 }
 
+TEST_F(ClipboardTest, HostImageFarRightKeepsItsAlpha)
+{
+    // The mask rectangle's far corner (x + width - 1) would pass int32; nothing lies on the canvas.
+    TAV_EnableMask(1);
+    std::vector<uint8_t> image(4 * 2 * 4, 200);
+    TAV_RGBA32ToClipboardRect(image.data(), INT32_MAX - 1, 0, 4, 2);
+    ASSERT_EQ(TAV_FromClipboard(), 1);
+    EXPECT_EQ(TAV_GetNewRGBAWidth(), 4);
+    EXPECT_EQ(io::NewRGBA.pixels.data[1], 200);
+    TAV_DeleteNewRGBA();
+}
+
 TEST_F(ClipboardTest, NoDisplayMeansNoCapture)
 {
     unsetenv("DISPLAY");
