@@ -333,7 +333,9 @@ bool BMPLineStart(IS40LineWriter* w, double xRes, double yRes) noexcept
     if (!w->state)
         return false;
     uint8_t header[54];
-    BmpHeader24(header, w->width, w->height, static_cast<int32_t>(xRes), static_cast<int32_t>(yRes));
+    // Resolutions past int32 (or not numbers) are stored as the largest value or 0.
+    auto field = [](double v) { return v >= 2147483647.0 ? INT32_MAX : v > 0 ? static_cast<int32_t>(v) : 0; };
+    BmpHeader24(header, w->width, w->height, field(xRes), field(yRes));
     return DestWrite(w->dest, header, 54);
 }
 

@@ -136,8 +136,10 @@ void PngHeader(png_structp png, png_infop info, int32_t width, int32_t height, i
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                  colourType == 6 ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    // pHYs holds at most 2^31 - 1 per axis; larger resolutions are stored as that.
+    auto field = [](double v) { return v >= 2147483647.0 ? png_uint_32{2147483647} : static_cast<png_uint_32>(v); };
     if (xRes > 0 && yRes > 0)
-        png_set_pHYs(png, info, static_cast<png_uint_32>(xRes), static_cast<png_uint_32>(yRes),
+        png_set_pHYs(png, info, field(xRes), field(yRes),
                      unit == 1 ? PNG_RESOLUTION_METER : PNG_RESOLUTION_UNKNOWN);
     png_write_info(png, info);
 }

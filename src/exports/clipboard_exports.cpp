@@ -38,7 +38,7 @@ int32_t TAV_FromClipboardIntoEX(int32_t x, int32_t y, float scale, int32_t angle
 int32_t TAV_FromClipboardIntoEX2(int32_t x, int32_t y, int32_t size, int32_t angle, int32_t centre, int32_t smooth)
 {
     return Guarded("FromClipBoardIntoEX", [&] {
-        return io::FromClipboardIntoScaled(PasteVariant::kLongerSide, x, y, static_cast<float>(size), angle, centre,
+        return io::FromClipboardIntoScaled(PasteVariant::kLongerSide, x, y, size, angle, centre,
                                            smooth);
     });
 }
@@ -46,7 +46,7 @@ int32_t TAV_FromClipboardIntoEX2_1602(int32_t x, int32_t y, int32_t size, int32_
                                       int32_t smooth)
 {
     return Guarded("FromClipBoardIntoEX", [&] {
-        return io::FromClipboardIntoScaled(PasteVariant::kLongerSideNewRotation, x, y, static_cast<float>(size), angle,
+        return io::FromClipboardIntoScaled(PasteVariant::kLongerSideNewRotation, x, y, size, angle,
                                            centre, smooth);
     });
 }

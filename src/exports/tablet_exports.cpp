@@ -26,12 +26,12 @@ int32_t TAV_PacketStatus(int32_t index)
 int32_t TAV_ReadTabletX(int32_t index)
 {
     const platform::TabletPacket* packet = io::PacketAt(index);
-    return packet ? packet->x - io::tabletOriginX : 0;
+    return packet ? io::FromOrigin(packet->x, io::tabletOriginX) : 0;
 }
 int32_t TAV_ReadTabletY(int32_t index)
 {
     const platform::TabletPacket* packet = io::PacketAt(index);
-    return packet ? packet->y - io::tabletOriginY : 0;
+    return packet ? io::FromOrigin(packet->y, io::tabletOriginY) : 0;
 }
 
 } // extern "C"

@@ -1,6 +1,7 @@
 #include "io/clipboard.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -94,6 +95,13 @@ int32_t PlaceIntoCurrentLayer(int32_t x, int32_t y)
 // placement arithmetic inside 32 bits.
 int32_t ClampPosition(int32_t v) noexcept { return std::clamp(v, -(1 << 30), 1 << 30); }
 
+// trunc(f x side), at least 1; sides beyond 2^30 are refused later by the pixel limit.
+int32_t ScaledSide(double f, int32_t side) noexcept
+{
+    const double v = f * side;
+    return v >= 1.0 ? static_cast<int32_t>(std::min(v, 1073741824.0)) : 1;
+}
+
 } // namespace
 
 void ToClipboard()
@@ -110,7 +118,13 @@ void ToClipboardRect(int32_t left, int32_t top, int32_t right, int32_t bottom)
         imaging::FreeSrcBuffer32();
         return;
     }
-    const int32_t width = std::abs(left - right), height = std::abs(top - bottom);
+    // |left - right| x |top - bottom| in 64 bits: extreme corners must not overflow the difference.
+    const int64_t wide = std::abs(int64_t{left} - right), tall = std::abs(int64_t{top} - bottom);
+    if (wide > INT32_MAX - int64_t{std::min(left, right)} || tall > INT32_MAX - int64_t{std::min(top, bottom)}) {
+        imaging::FreeSrcBuffer32();
+        return;
+    }
+    const int32_t width = static_cast<int32_t>(wide), height = static_cast<int32_t>(tall);
     Buffer<uint8_t> cut;
     const bool ok = width > 0 && height > 0 && cut.Allocate(static_cast<size_t>(width) * height * 4) &&
                     bindings::IS3CropImage(src, canvasWidth, canvasHeight, 4, canvasWidth * 4, std::min(left, right),
@@ -123,7 +137,8 @@ void ToClipboardRect(int32_t left, int32_t top, int32_t right, int32_t bottom)
 
 void RGBA32ToClipboardRect(const uint8_t* image, int32_t x, int32_t y, int32_t width, int32_t height)
 {
-    if (!image || width <= 0 || height <= 0)
+    // A row pitch (width x 4) must fit in int32.
+    if (!image || width <= 0 || height <= 0 || width > INT32_MAX / 4)
         return;
     Buffer<uint8_t> copy;
     const size_t bytes = static_cast<size_t>(width) * height * 4;
@@ -131,8 +146,13 @@ void RGBA32ToClipboardRect(const uint8_t* image, int32_t x, int32_t y, int32_t w
         return;
     std::memcpy(copy.data, image, bytes);
     // Decision: the mask is folded into a copy; the host's image is only read.
-    if (mask::maskActive)
-        mask::ApplyMaskToAlphaRect_RGBA32(copy.data, width * 4, x, y, x + width - 1, y + height - 1);
+    if (mask::maskActive) {
+        // The far corner in 64 bits; past int32 it lies beyond every canvas anyway.
+        const auto last = [](int32_t start, int32_t size) {
+            return static_cast<int32_t>(std::min<int64_t>(int64_t{start} + size - 1, INT32_MAX));
+        };
+        mask::ApplyMaskToAlphaRect_RGBA32(copy.data, width * 4, x, y, last(x, width), last(y, height));
+    }
     PictureToClipboard(copy.data, width, height);
 }
 
@@ -155,8 +175,8 @@ int32_t FromClipboardInto(int32_t x, int32_t y, int32_t centre)
 {
     x = ClampPosition(x);
     y = ClampPosition(y);
-    FromClipboard();
-    if (!NewRGBA.pixels)
+    // Without a picture from the clipboard nothing is placed (an earlier NewRGBA is not pasted).
+    if (!FromClipboard() || !NewRGBA.pixels)
         return 0;
     if (centre == 1) {
         x -= NewRGBA.width / 2;
@@ -167,7 +187,7 @@ int32_t FromClipboardInto(int32_t x, int32_t y, int32_t centre)
     return placed;
 }
 
-int32_t FromClipboardIntoScaled(PasteVariant variant, int32_t x, int32_t y, float size, int32_t angle, int32_t centre,
+int32_t FromClipboardIntoScaled(PasteVariant variant, int32_t x, int32_t y, double size, int32_t angle, int32_t centre,
                                 int32_t smooth)
 {
     if (!FromClipboard() || !NewRGBA.pixels)
@@ -175,12 +195,13 @@ int32_t FromClipboardIntoScaled(PasteVariant variant, int32_t x, int32_t y, floa
     x = ClampPosition(x);
     y = ClampPosition(y);
     const bool byFactor = variant == PasteVariant::kScaleFactor;
-    // Scale.
+    // Scale: f = size / the longer side (height on a tie), or the factor itself; new sides
+    // trunc(f x side), at least 1. In double: a float factor times an int side is then exact.
     const int32_t w0 = NewRGBA.width, h0 = NewRGBA.height;
-    const float f = byFactor ? size : static_cast<float>(static_cast<int32_t>(size)) / static_cast<float>(std::max(w0, h0));
-    if (f != 1.0f && f > 0.0f) {
-        const int32_t nw = std::max(1, static_cast<int32_t>(f * static_cast<float>(w0)));
-        const int32_t nh = std::max(1, static_cast<int32_t>(f * static_cast<float>(h0)));
+    const double f = byFactor ? static_cast<double>(size) : static_cast<double>(size) / std::max(w0, h0);
+    if (f != 1.0 && !std::isnan(f)) {
+        const int32_t nw = ScaledSide(f, w0);
+        const int32_t nh = ScaledSide(f, h0);
         ReplaceNewRGBA(nw, nh, [&](uint8_t* out) {
             uint8_t* in = NewRGBA.pixels.data;
             if (smooth && !byFactor) {
@@ -197,7 +218,7 @@ int32_t FromClipboardIntoScaled(PasteVariant variant, int32_t x, int32_t y, floa
     // Rotate.
     const bool rotate = byFactor ? angle != 0 : angle != 0 && angle != 360;
     if (rotate) {
-        const float radians = static_cast<float>(angle) * 0.0174532925f;
+        const float radians = static_cast<float>(angle * 0.0174532925);
         int32_t rw = 0, rh = 0;
         const int32_t w1 = NewRGBA.width, h1 = NewRGBA.height;
         if (bindings::IS3GetRotatedPixelSize(w1, h1, radians, &rw, &rh) && rw > 0 && rh > 0) {

@@ -14,7 +14,7 @@ int32_t FromClipboardInto(int32_t x, int32_t y, int32_t centre);
 // Which of the three scaled/rotated pastes runs.
 enum class PasteVariant { kScaleFactor, kLongerSide, kLongerSideNewRotation };
 // size is the scale factor (kScaleFactor) or the longer side's target length; always returns 0.
-int32_t FromClipboardIntoScaled(PasteVariant variant, int32_t x, int32_t y, float size, int32_t angle,
+int32_t FromClipboardIntoScaled(PasteVariant variant, int32_t x, int32_t y, double size, int32_t angle,
                                 int32_t centre, int32_t smooth);
 
 int32_t ScreenCapture();

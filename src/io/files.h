@@ -32,7 +32,12 @@ int32_t DotsPerInch(int32_t fileType, double r, int32_t unit) noexcept;
 // 95-97 -> 96, 149-151 -> 150, 199-201 -> 200, 299-301 -> 300, 449-451 -> 450, 599-601 -> 600, else 72.
 int32_t SnapDPI(int32_t dpi) noexcept;
 // Resolution in pixels per metre of a dpi value: trunc(dpi x 39.3700787).
-inline int32_t PerMetre(int32_t dpi) noexcept { return static_cast<int32_t>(dpi * 39.3700787); }
+// Decision: a dpi whose product leaves int32 (above 54 545 454) saturates at the int32 limits.
+inline int32_t PerMetre(int32_t dpi) noexcept
+{
+    const double v = dpi * 39.3700787;
+    return v >= 2147483647.0 ? INT32_MAX : v <= -2147483648.0 ? INT32_MIN : static_cast<int32_t>(v);
+}
 
 int32_t GetDPIFromFile(const char* path);
 int32_t ReadFromFile(const char* path);

@@ -1,5 +1,7 @@
 #include "io/tablet.h"
 
+#include <cstdint>
+
 namespace tav::io {
 
 void* tabletContext = nullptr;
@@ -14,9 +16,18 @@ namespace {
 constexpr int32_t kScreenWidth = 1920, kScreenHeight = 1080;
 
 // trunc(raw x pressureScale), the raw value taken as unsigned, in single precision.
+// Decision: a product beyond int32 (a raw value far above the axis, or an axis of range 0 whose
+// scale is infinite) saturates, and 0 x infinity reads as 0.
 int32_t ScaledPressure(uint32_t raw) noexcept
 {
-    return static_cast<int32_t>(static_cast<float>(raw) * pressureScale);
+    const float p = static_cast<float>(raw) * pressureScale;
+    if (!(p == p))
+        return 0;
+    if (p >= 2147483648.0f)
+        return INT32_MAX;
+    if (p <= -2147483648.0f)
+        return INT32_MIN;
+    return static_cast<int32_t>(p);
 }
 } // namespace
 
@@ -30,7 +41,7 @@ int32_t InitTablet(void* window) noexcept
     const int32_t found = driver->queryPressureAxis(&axis);
     if (found == 0)
         return 0;
-    const uint32_t range = static_cast<uint32_t>(axis.maximum - axis.minimum);
+    const uint32_t range = static_cast<uint32_t>(axis.maximum) - static_cast<uint32_t>(axis.minimum);
     pressureScale = static_cast<float>(100.0 / static_cast<double>(range));
     void* context = driver->open ? driver->open(window, kScreenWidth, kScreenHeight) : nullptr;
     if (!context)

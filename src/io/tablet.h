@@ -27,4 +27,10 @@ int32_t ReadRawTabletPressure(int32_t index) noexcept;
 // The packet at index of the last batch, or null without a context or past the batch.
 const platform::TabletPacket* PacketAt(int32_t index) noexcept;
 
+// v - origin, wrapping like the 32-bit registers the driver's values come from.
+inline int32_t FromOrigin(int32_t v, int32_t origin) noexcept
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(v) - static_cast<uint32_t>(origin));
+}
+
 } // namespace tav::io

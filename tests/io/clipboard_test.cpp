@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "bindings/is3_dib.h"
@@ -106,6 +107,62 @@ TEST_F(ClipboardTest, ScaleFactorPasteAndRotation)
     TAV_FromClipboardIntoEX2(0, 0, 20, 90, 0, 0); // a quarter turn: 10 x 20
     EXPECT_EQ(Px(9, 19, 3), 0xFF00);
     EXPECT_EQ(Px(12, 2, 3), 0);
+}
+
+TEST_F(ClipboardTest, ScaledSidesTruncateTheExactProduct)
+{
+    // 7 x 3 to a longer side of 31: f = 31 / 7, sides trunc(31 / 7 x 7) = 31 and trunc(31 / 7 x 3) = 13.
+    PutPicture(7, 3);
+    TAV_FromClipboardIntoEX2(0, 0, 31, 0, 0, 0);
+    EXPECT_EQ(Px(30, 12, 3), 0xFF00);
+    EXPECT_EQ(Px(31, 0, 3), 0);
+    EXPECT_EQ(Px(0, 13, 3), 0);
+    // A factor of 0.04f (0.0399999991) on a 50 x 25 picture: trunc(1.99999996) = 1, trunc(0.99999998) -> 1.
+    TAV_Clear(0, 0, 0, 0);
+    PutPicture(50, 25);
+    TAV_FromClipboardIntoEX(0, 0, 0.04f, 0, 0, 0);
+    EXPECT_EQ(Px(0, 0, 3), 0xFF00);
+    EXPECT_EQ(Px(1, 0, 3), 0);
+    EXPECT_EQ(Px(0, 1, 3), 0);
+}
+
+TEST_F(ClipboardTest, RectCopyCutsTheRectangleAndRefusesOverflowingCorners)
+{
+    TAV_Clear(10, 20, 30, 255);
+    TAV_ToClipboardRect(7, 9, 2, 4); // corners in either order: 5 x 5
+    std::vector<uint8_t> dib;
+    ASSERT_TRUE(platform::GetClipboardDib(dib));
+    EXPECT_EQ(bindings::IS3DIBWidth(dib.data(), dib.size()), 5);
+    EXPECT_EQ(bindings::IS3DIBHeight(dib.data(), dib.size()), 5);
+    // Differences past int32 change nothing on the clipboard.
+    TAV_ToClipboardRect(INT32_MIN, 0, INT32_MAX, 1);
+    TAV_ToClipboardRect(0, INT32_MAX, 1, -2);
+    ASSERT_TRUE(platform::GetClipboardDib(dib));
+    EXPECT_EQ(bindings::IS3DIBWidth(dib.data(), dib.size()), 5);
+}
+
+TEST_F(ClipboardTest, UnreadableClipboardPlacesNothingEvenWithAnEarlierPicture)
+{
+    io::CreateNewRGBA(4, 3); // an earlier imported picture, opaque
+    std::memset(io::NewRGBA.pixels.data, 255, 4 * 3 * 4);
+    const uint8_t junk[8] = {};
+    ASSERT_TRUE(platform::SetClipboardDib(junk, sizeof junk));
+    EXPECT_EQ(TAV_FromClipboard(), 0);
+    EXPECT_EQ(TAV_FromClipboardInto(10, 20, 0), 0);
+    EXPECT_EQ(Px(10, 20, 3), 0);
+    TAV_DeleteNewRGBA();
+}
+
+TEST_F(ClipboardTest, HostImageFarRightKeepsItsAlpha)
+{
+    // The mask rectangle's far corner (x + width - 1) would pass int32; nothing lies on the canvas.
+    TAV_EnableMask(1);
+    std::vector<uint8_t> image(4 * 2 * 4, 200);
+    TAV_RGBA32ToClipboardRect(image.data(), INT32_MAX - 1, 0, 4, 2);
+    ASSERT_EQ(TAV_FromClipboard(), 1);
+    EXPECT_EQ(TAV_GetNewRGBAWidth(), 4);
+    EXPECT_EQ(io::NewRGBA.pixels.data[1], 200);
+    TAV_DeleteNewRGBA();
 }
 
 TEST_F(ClipboardTest, NoDisplayMeansNoCapture)

@@ -1,8 +1,10 @@
 // Page export: the streamed files hold the flattened canvas, the right way up, in every format.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
+#include "bindings/is3_codec_internal.h"
 #include "bindings/is3_files.h"
 #include "engine/canvas.h"
 #include "engine/merge.h"
@@ -93,6 +95,33 @@ TEST_F(PageExport, OtherExtensionsWriteNothing)
     EXPECT_FALSE(FileExists(path));
     EXPECT_EQ(TAV_SavePageToFileRGB24(nullptr, ".png", 96), 0);
     EXPECT_EQ(TAV_SavePageToFileRGB24("/nonexistent-dir/p.png", ".png", 96), 0);
+}
+
+TEST_F(PageExport, HugeResolutionsSaturate)
+{
+    // 2147483647 dpi x 39.3700787 is far past int32: the per-metre fields hold 2^31 - 1.
+    auto pngPhys = [](const std::vector<uint8_t>& b) -> uint32_t {
+        for (size_t i = 8; i + 12 <= b.size(); ++i)
+            if (std::memcmp(&b[i], "pHYs", 4) == 0)
+                return bindings::Be32(&b[i + 4]);
+        return 0;
+    };
+    for (const char* e : {".bmp", ".png"}) {
+        SCOPED_TRACE(e);
+        const std::string path = TempPath(std::string("page_huge") + e);
+        TAV_SavePageToFileRGB24(path.c_str(), e, INT32_MAX);
+        const std::vector<uint8_t> b = FileBytes(path);
+        std::remove(path.c_str());
+        ASSERT_GT(b.size(), 54u);
+        EXPECT_EQ(e[1] == 'b' ? bindings::Le32(&b[38]) : pngPhys(b), 2147483647u);
+    }
+    const std::string path = TempPath("page_huge_single.bmp");
+    const std::vector<uint8_t> rgb = TestPicture(3, 2, 3);
+    ASSERT_NE(TAV_WriteToFileRGB24(rgb.data(), 3, 2, path.c_str(), ".bmp", INT32_MAX), 0);
+    const std::vector<uint8_t> b = FileBytes(path);
+    std::remove(path.c_str());
+    ASSERT_GT(b.size(), 54u);
+    EXPECT_EQ(bindings::Le32(&b[38]), 2147483647u);
 }
 
 TEST(PageExportNoCanvas, WritesNothing)

@@ -60,4 +60,37 @@ TEST(Tablet, PacketsScalePressureAndRampPastTheBatch)
     tav::platform::SetTabletDriverForTesting(nullptr);
 }
 
+// A pen whose axis spans 0..1 (scale 100) reporting the largest raw value, and one of range 0.
+uint32_t extremeRaw = 0xFFFFFFFFu;
+int32_t extremeMax = 1;
+const TabletDriver extremeDriver{
+    [](TabletAxis* axis) { axis->minimum = 0; axis->maximum = extremeMax; return 1; },
+    [](void*, int32_t, int32_t) -> void* { return &extremeRaw; },
+    [](void*) { return 1; },
+    [](void*, int32_t, TabletPacket* out) {
+        if (!out)
+            return 0;
+        out[0] = {0, 0, 0, extremeRaw};
+        out[1] = {0, 0, 0, 0};
+        return 2;
+    },
+    [](void*, int32_t) { return 1; }};
+
+TEST(Tablet, PressureBeyondIntRangeSaturates)
+{
+    tav::platform::SetTabletDriverForTesting(&extremeDriver);
+    for (int32_t max : {1, 0}) {
+        SCOPED_TRACE(max);
+        extremeMax = max;
+        ASSERT_EQ(TAV_InitTablet(nullptr), 1);
+        ASSERT_EQ(TAV_ReadTabletPackets(), 2);
+        // 4294967296 x 100 (or x infinity) is past int32.
+        EXPECT_EQ(TAV_ReadTabletPressure(0), INT32_MAX);
+        EXPECT_EQ(TAV_ReadRawTabletPressure(0), INT32_MAX);
+        EXPECT_EQ(TAV_ReadTabletPressure(1), 1); // 0 x scale, 0 x infinity -> 0 -> 1
+        TAV_CloseTablet();
+    }
+    tav::platform::SetTabletDriverForTesting(nullptr);
+}
+
 } // namespace
