@@ -21,8 +21,10 @@ bool Avx2Available() noexcept
 
 } // namespace tav::brush::detail
 
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 
 #include <immintrin.h>
 
@@ -268,4 +270,6 @@ void WalkNormalAvx2(const DabSetup& ds, const Placement& p, int flags) noexcept
 
 } // namespace tav::brush::detail
 
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC pop_options
+#endif

@@ -8,8 +8,10 @@
 #include "compose/render_kernels.h"
 #include "engine/layers.h"
 
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 
 #include <immintrin.h>
 
@@ -412,7 +414,9 @@ RowKernels MakeAvx2Kernels() noexcept
 
 } // namespace tav::compose
 
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC pop_options
+#endif
 
 namespace tav::compose {
 
