@@ -1,5 +1,6 @@
 #include "bindings/ise_common.h"
 
+#include <cmath>
 #include <vector>
 
 namespace tav::bindings::ise {
@@ -102,6 +103,46 @@ bool BoxMean(Buffer<float>& out, const uint8_t* src, int32_t width, int32_t heig
             }
         }
     return true;
+}
+
+// Hash of a lattice point to 0 .. 1.
+double Lattice(int32_t x, int32_t y, uint32_t salt) noexcept
+{
+    uint32_t h = static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u + salt * 2246822519u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    return ((h ^ (h >> 16)) & 0xFFFFFF) / 16777215.0;
+}
+
+namespace {
+double Smooth(double t) noexcept { return t * t * (3 - 2 * t); }
+} // namespace
+
+// Value noise: lattice values 0 .. 1 blended with the smoothstep weights.
+double ValueNoise(double x, double y, uint32_t salt) noexcept
+{
+    const double fx = std::floor(x), fy = std::floor(y);
+    const int32_t ix = static_cast<int32_t>(fx), iy = static_cast<int32_t>(fy);
+    const double tx = Smooth(x - fx), ty = Smooth(y - fy);
+    const double a = Lattice(ix, iy, salt), b = Lattice(ix + 1, iy, salt);
+    const double c = Lattice(ix, iy + 1, salt), d = Lattice(ix + 1, iy + 1, salt);
+    return (a + (b - a) * tx) * (1 - ty) + (c + (d - c) * tx) * ty;
+}
+
+// Perlin gradient noise: unit gradients at lattice points, quintic fade; result about -0.7 .. 0.7.
+double GradientNoise(double x, double y, uint32_t salt) noexcept
+{
+    const double fx = std::floor(x), fy = std::floor(y);
+    const int32_t ix = static_cast<int32_t>(fx), iy = static_cast<int32_t>(fy);
+    const double dx = x - fx, dy = y - fy;
+    const auto corner = [&](int32_t cx, int32_t cy) {
+        const double angle = Lattice(ix + cx, iy + cy, salt) * 2.0 * M_PI;
+        return std::cos(angle) * (dx - cx) + std::sin(angle) * (dy - cy);
+    };
+    const auto fade = [](double t) { return t * t * t * (t * (t * 6 - 15) + 10); };
+    const double u = fade(dx), v = fade(dy);
+    const double top = corner(0, 0) + (corner(1, 0) - corner(0, 0)) * u;
+    const double bottom = corner(0, 1) + (corner(1, 1) - corner(0, 1)) * u;
+    return top + (bottom - top) * v;
 }
 
 } // namespace tav::bindings::ise

@@ -87,4 +87,11 @@ bool GaussianPlane(Buffer<float>& out, const uint8_t* packed, int32_t width, int
 bool BoxMean(Buffer<float>& out, const uint8_t* src, int32_t width, int32_t height, int32_t bytesPerPixel,
              int32_t stride, int32_t radius) noexcept;
 
+// Hash of a lattice point to 0 .. 1.
+double Lattice(int32_t x, int32_t y, uint32_t salt) noexcept;
+// Value noise: lattice values 0 .. 1 blended with smoothstep weights.
+double ValueNoise(double x, double y, uint32_t salt) noexcept;
+// Perlin gradient noise: unit gradients at lattice points, quintic fade; result about -0.7 .. 0.7.
+double GradientNoise(double x, double y, uint32_t salt) noexcept;
+
 } // namespace tav::bindings::ise

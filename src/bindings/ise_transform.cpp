@@ -42,22 +42,6 @@ void Centre(const Transform& t, double ox, double oy, double& cx, double& cy) no
     cy = t.height * 0.5 + oy * 0.5;
 }
 
-double Lattice(int32_t x, int32_t y, uint32_t salt) noexcept
-{
-    uint32_t h = static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u + salt * 2246822519u;
-    h = (h ^ (h >> 13)) * 1274126177u;
-    return ((h ^ (h >> 16)) & 0xFFFFFF) / 16777215.0;
-}
-
-double Smooth(double x, double y, uint32_t salt) noexcept
-{
-    const double fx = std::floor(x), fy = std::floor(y);
-    const int32_t ix = static_cast<int32_t>(fx), iy = static_cast<int32_t>(fy);
-    const double tx = (x - fx) * (x - fx) * (3 - 2 * (x - fx)), ty = (y - fy) * (y - fy) * (3 - 2 * (y - fy));
-    const double a = Lattice(ix, iy, salt), b = Lattice(ix + 1, iy, salt);
-    const double c = Lattice(ix, iy + 1, salt), d = Lattice(ix + 1, iy + 1, salt);
-    return (a + (b - a) * tx) * (1 - ty) + (c + (d - c) * tx) * ty;
-}
 
 // Triangle wave of period 1, -1 .. 1.
 double Triangle(double t) noexcept
@@ -94,7 +78,7 @@ bool Map(const Transform& t, double& x, double& y)
     }
     case Kind::kMarble: { // p: scale, periodX, periodY; displacement 4 scale (2 noise - 1) per axis
         const double px = std::max(p[1], 1.0), py = std::max(p[2], 1.0), a = 4 * p[0];
-        const double nx = Smooth(x / px, y / py, 11), ny = Smooth(x / px, y / py, 23);
+        const double nx = ValueNoise(x / px, y / py, 11), ny = ValueNoise(x / px, y / py, 23);
         x += a * (2 * nx - 1), y += a * (2 * ny - 1);
         return true;
     }

@@ -11,6 +11,9 @@
 namespace tav::bindings {
 
 using ise::Clamp;
+using ise::GradientNoise;
+using ise::Lattice;
+using ise::ValueNoise;
 using ise::Random;
 using ise::ToByte;
 
@@ -488,38 +491,6 @@ void Trees(Painter& p, const Values& v, Random& r)
     }
 }
 
-double Hash(int32_t x, int32_t y, uint32_t salt) noexcept
-{
-    uint32_t h = static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u + salt * 2246822519u;
-    h = (h ^ (h >> 13)) * 1274126177u;
-    return ((h ^ (h >> 16)) & 0xFFFFFF) / 16777215.0;
-}
-
-double ValueNoise(double x, double y, uint32_t salt) noexcept
-{
-    const double fx = std::floor(x), fy = std::floor(y);
-    const int32_t ix = static_cast<int32_t>(fx), iy = static_cast<int32_t>(fy);
-    const double tx = (x - fx) * (x - fx) * (3 - 2 * (x - fx)), ty = (y - fy) * (y - fy) * (3 - 2 * (y - fy));
-    const double a = Hash(ix, iy, salt), b = Hash(ix + 1, iy, salt), c = Hash(ix, iy + 1, salt), d = Hash(ix + 1, iy + 1, salt);
-    return (a + (b - a) * tx) * (1 - ty) + (c + (d - c) * tx) * ty;
-}
-
-double GradientNoise(double x, double y, uint32_t salt) noexcept
-{
-    const double fx = std::floor(x), fy = std::floor(y);
-    const int32_t ix = static_cast<int32_t>(fx), iy = static_cast<int32_t>(fy);
-    const double dx = x - fx, dy = y - fy;
-    const auto corner = [&](int32_t cx, int32_t cy) {
-        const double a = Hash(ix + cx, iy + cy, salt) * 2 * M_PI;
-        return std::cos(a) * (dx - cx) + std::sin(a) * (dy - cy);
-    };
-    const auto fade = [](double t) { return t * t * t * (t * (t * 6 - 15) + 10); };
-    const double u = fade(dx), w = fade(dy);
-    const double top = corner(0, 0) + (corner(1, 0) - corner(0, 0)) * u;
-    const double bottom = corner(0, 1) + (corner(1, 1) - corner(0, 1)) * u;
-    return top + (bottom - top) * w;
-}
-
 // Octave sum of value noise, normalised to 0 .. 1.
 double Fractal(double x, double y, double cell, int32_t octaves, double persistence, uint32_t salt) noexcept
 {
@@ -538,7 +509,7 @@ void Noise(Painter& p, const Values& v, uint32_t seed)
 {
     const int32_t bw = std::max(1, v[4]), bh = std::max(1, v[5]);
     p.Field(At(v, 7), Percent(v[6]), v[14] != 0,
-            [&](int32_t x, int32_t y, int32_t c) { return Hash(x / bw, y / bh, seed * 3 + static_cast<uint32_t>(c)); });
+            [&](int32_t x, int32_t y, int32_t c) { return Lattice(x / bw, y / bh, seed * 3 + static_cast<uint32_t>(c)); });
 }
 
 // Blobs: v4 soft discs of radius up to v5, random colours with v14.
@@ -695,8 +666,8 @@ bool Glass(const Image& im, const Values& v)
     const double reach = std::clamp(v[4], 0, 100000) / 10.0;
     const uint32_t seed = static_cast<uint32_t>(v[3]);
     return Distort(im, Outside::kClamp, [&](int32_t x, int32_t y, double& sx, double& sy) {
-        sx = x + (2 * Hash(x / cell, y / cell, seed) - 1) * reach;
-        sy = y + (2 * Hash(x / cell, y / cell, seed + 1) - 1) * reach;
+        sx = x + (2 * Lattice(x / cell, y / cell, seed) - 1) * reach;
+        sy = y + (2 * Lattice(x / cell, y / cell, seed + 1) - 1) * reach;
     });
 }
 
