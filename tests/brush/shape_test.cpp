@@ -7,6 +7,7 @@
 #include "engine/canvas.h"
 #include "imaging/filters.h"
 #include "platform/platform.h"
+#include "brush/test_pictures.h"
 #include "test_fixture.h"
 
 #include <cstring>
@@ -33,40 +34,11 @@ Values ShapeRow(int32_t i, int32_t n)
                   brush::dabShape.data + i * kArea + n);
 }
 
-struct Picture {
-    std::string name;
-    int32_t width = 0, height = 0;
-    Bytes rgba;
-};
-std::vector<Picture> pictures;
-int32_t pictureReads = 0;
-
-uint8_t* ReadTestPicture(const char* name, int32_t* width, int32_t* height)
-{
-    for (const Picture& p : pictures)
-        if (p.name == name) {
-            ++pictureReads;
-            auto* block = static_cast<uint8_t*>(platform::GlobalAlloc(p.rgba.size()));
-            std::memcpy(block, p.rgba.data(), p.rgba.size());
-            *width = p.width;
-            *height = p.height;
-            return block;
-        }
-    return nullptr;
-}
-
-// Picture of grey levels level(x, y), opaque.
-template <class Level> Picture MakePicture(const char* name, int32_t w, int32_t h, Level level)
-{
-    Picture p{name, w, h, Bytes(static_cast<size_t>(w) * h * 4)};
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) {
-            uint8_t* px = &p.rgba[(static_cast<size_t>(y) * w + x) * 4];
-            px[0] = px[1] = px[2] = static_cast<uint8_t>(level(x, y));
-            px[3] = 255;
-        }
-    return p;
-}
+using test::MakePicture;
+using test::Picture;
+using test::pictureReads;
+using test::pictures;
+using test::ReadTestPicture;
 
 class ShapeTest : public test::CanvasTest {
   protected:

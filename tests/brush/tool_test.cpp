@@ -6,6 +6,7 @@
 #include "engine/canvas.h"
 #include "engine/layers.h"
 #include "platform/platform.h"
+#include "brush/test_pictures.h"
 #include "test_fixture.h"
 
 #include <cmath>
@@ -291,40 +292,15 @@ TEST_F(ToolTest, SetToolStoresTheToolAndClearsOneDabFlags)
     EXPECT_EQ(brushState.tempDisableBlend | brushState.maskMakerOn | brushState.eraseModeOn, 0);
 }
 
-// Pictures handed to the grit and shape loaders instead of image files.
-struct Picture {
-    std::string name;
-    int32_t width = 0, height = 0;
-    Bytes rgba;
-};
-std::vector<Picture> pictures;
-int32_t pictureReads = 0;
-
-uint8_t* ReadTestPicture(const char* name, int32_t* width, int32_t* height)
-{
-    for (const Picture& p : pictures)
-        if (p.name == name) {
-            ++pictureReads;
-            auto* block = static_cast<uint8_t*>(platform::GlobalAlloc(p.rgba.size()));
-            std::memcpy(block, p.rgba.data(), p.rgba.size());
-            *width = p.width;
-            *height = p.height;
-            return block;
-        }
-    return nullptr;
-}
+using test::Picture;
+using test::pictureReads;
+using test::pictures;
+using test::ReadTestPicture;
 
 // A grey picture whose level at (x, y) is (x + 3 y) mod 251, so every window is distinct.
-Picture GreyPicture(const char* name, int32_t w, int32_t h)
+test::Picture GreyPicture(const char* name, int32_t w, int32_t h)
 {
-    Picture p{name, w, h, Bytes(static_cast<size_t>(w) * h * 4)};
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) {
-            uint8_t* px = &p.rgba[(static_cast<size_t>(y) * w + x) * 4];
-            px[0] = px[1] = px[2] = static_cast<uint8_t>((x + 3 * y) % 251);
-            px[3] = 255;
-        }
-    return p;
+    return test::MakePicture(name, w, h, [](int32_t x, int32_t y) { return (x + 3 * y) % 251; });
 }
 
 class FileGritTest : public ToolTest {
