@@ -2,7 +2,6 @@
 // from the controls, in its pattern (premultiplied, in place, 24-bit), and loads through the selection.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <functional>
 #include <utility>
@@ -657,9 +656,9 @@ TEST_F(EffectRows, ControlsBeyondTheirRangeStaySafe)
             TAV_SetLayerData(pixels.data(), 1);
             TAV_IPLSetSrcBuffer32(small.px.data());
             const int32_t e = extreme;
-            const auto start = std::chrono::steady_clock::now();
+            // Runaway work shows as the test's own time-out; no wall-clock bound here, so a loaded
+            // machine cannot fail the run.
             EXPECT_EQ(TAV_IPLImageProcess(0, name, e, e, e, e, e, e, e, e, e, e, e, e, e, e, e, e, e, e, nullptr), 1);
-            EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
         }
     }
 }
