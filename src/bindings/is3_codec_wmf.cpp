@@ -5,6 +5,7 @@
 #include <libwmf/api.h>
 #include <libwmf/gd.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "bindings/is3_codec_internal.h"
@@ -49,11 +50,35 @@ int SinkWrite(void* context, char* buffer, int length)
 // (9), u16 version, u32 file size in words, u16 object count, u32 largest record in words, u16 0;
 // then records of u32 size in words (at least 3), u16 function, parameters; function 0 ends.
 // libwmf sizes its buffers from these header fields, so they must agree with the records.
+// Records that draw by coordinates: LineTo, MoveTo, Ellipse, Rectangle, RoundRect, Arc, Pie, Chord,
+// Polygon, PolyLine, PolyPolygon.
+bool DrawsByCoordinates(uint16_t function) noexcept
+{
+    switch (function) {
+    case 0x0213: case 0x0214: case 0x0418: case 0x041B: case 0x061C: case 0x0817: case 0x081A:
+    case 0x0830: case 0x0324: case 0x0325: case 0x0538:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Decision: a drawing coordinate more than 64 window (or frame) spans away from the window origin is
+// refused; libwmf rasterises such shapes at their full magnified size, which can take minutes.
+constexpr int64_t kSpansAllowed = 64;
+
 bool PlausibleWmf(const uint8_t* p, size_t n) noexcept
 {
-    size_t at = Le32(p) == 0x9AC6CDD7u ? 22 : 0;
+    const bool placeable = Le32(p) == 0x9AC6CDD7u;
+    size_t at = placeable ? 22 : 0;
     if (n < at + 18)
         return false;
+    int64_t span = 1, originX = 0, originY = 0;
+    if (placeable) {
+        const int64_t frameWidth = int64_t{static_cast<int16_t>(Le16(p + 10))} - static_cast<int16_t>(Le16(p + 6));
+        const int64_t frameHeight = int64_t{static_cast<int16_t>(Le16(p + 12))} - static_cast<int16_t>(Le16(p + 8));
+        span = std::max({span, frameWidth < 0 ? -frameWidth : frameWidth, frameHeight < 0 ? -frameHeight : frameHeight});
+    }
     const uint8_t* h = p + at;
     if ((Le16(h) != 1 && Le16(h) != 2) || Le16(h + 2) != 9 || (Le16(h + 4) != 0x100 && Le16(h + 4) != 0x300))
         return false;
@@ -66,6 +91,23 @@ bool PlausibleWmf(const uint8_t* p, size_t n) noexcept
         if (words < 3 || words * 2 > n - at)
             return false;
         largest = words > largest ? words : largest;
+        const uint8_t* params = p + at + 6;
+        const size_t count = static_cast<size_t>(words - 3);
+        if (function == 0x020B && count >= 2) { // SetWindowOrg: y, x
+            originY = static_cast<int16_t>(Le16(params));
+            originX = static_cast<int16_t>(Le16(params + 2));
+        } else if (function == 0x020C && count >= 2) { // SetWindowExt: y, x
+            const int64_t ey = static_cast<int16_t>(Le16(params)), ex = static_cast<int16_t>(Le16(params + 2));
+            span = std::max({span, ey < 0 ? -ey : ey, ex < 0 ? -ex : ex});
+        } else if (DrawsByCoordinates(function)) {
+            const int64_t reach = kSpansAllowed * span;
+            for (size_t i = 0; i < count; ++i) {
+                const int64_t v = static_cast<int16_t>(Le16(params + 2 * i));
+                const int64_t dx = v - originX, dy = v - originY;
+                if ((dx < -reach || dx > reach) && (dy < -reach || dy > reach))
+                    return false;
+            }
+        }
         at += static_cast<size_t>(words * 2);
         if (function == 0)
             return largest <= maxRecordWords + 3 && maxRecordWords * 2 <= n;
