@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "bindings/is3_files.h"
-#include "bindings/is3_image.h"
-#include "bindings/vrn.h"
+#include "codecs/image_files.h"
+#include "imageops/convert.h"
+#include "patterns/pattern_library.h"
 #include "brush/brush_state.h"
 #include "engine/canvas.h"
 #include "platform/platform.h"

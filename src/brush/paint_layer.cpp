@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "bindings/is3_blur.h"
+#include "imageops/blur.h"
 #include "brush/paint_layer.h"
 #include "engine/buffer.h"
 #include "engine/canvas.h"

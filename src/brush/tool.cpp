@@ -1,6 +1,6 @@
 #include "brush/tool.h"
 
-#include "bindings/is3_files.h"
+#include "codecs/image_files.h"
 #include "brush/brush_state.h"
 #include "brush/shape.h"
 #include "engine/canvas.h"

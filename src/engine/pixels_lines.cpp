@@ -3,7 +3,7 @@
 #include <climits>
 #include <cstring>
 
-#include "bindings/is3_deflate.h"
+#include "codecs/deflate.h"
 #include "engine/buffer.h"
 #include "engine/canvas.h"
 #include "engine/pixels.h"

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "bindings/is3_draw.h"
-#include "bindings/is3_gradient.h"
-#include "bindings/is3_text.h"
+#include "imageops/draw.h"
+#include "imageops/gradient.h"
+#include "imageops/text.h"
 #include "brush/paint_layer.h"
 #include "brush/texture.h"
 #include "brush/tool.h"

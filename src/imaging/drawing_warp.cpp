@@ -2,11 +2,11 @@
 #include <climits>
 #include <cstring>
 
-#include "bindings/is3_enhance.h"
-#include "bindings/ise_effects.h"
-#include "bindings/is3_image.h"
-#include "bindings/is3_warp.h"
-#include "bindings/vrn.h"
+#include "imageops/box_blur.h"
+#include "imageops/effects.h"
+#include "imageops/convert.h"
+#include "imageops/warp.h"
+#include "patterns/pattern_library.h"
 #include "brush/texture.h"
 #include "engine/buffer.h"
 #include "engine/canvas.h"

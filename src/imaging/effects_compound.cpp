@@ -7,13 +7,13 @@
 #include <cstring>
 #include <limits>
 
-#include "bindings/is3_compound.h"
-#include "bindings/is3_draw.h"
-#include "bindings/is3_files.h"
-#include "bindings/is3_geometry.h"
-#include "bindings/is3_image.h"
-#include "bindings/ise_effects.h"
-#include "bindings/vrn.h"
+#include "imageops/lookup_planes.h"
+#include "imageops/draw.h"
+#include "codecs/image_files.h"
+#include "imageops/resample.h"
+#include "imageops/convert.h"
+#include "imageops/effects.h"
+#include "patterns/pattern_library.h"
 #include "brush/tool.h"
 #include "brush/texture.h"
 #include "engine/canvas.h"

@@ -2,10 +2,10 @@
 // helpers of every imaging- and script-library effect.
 #include <algorithm>
 
-#include "bindings/is3_blur.h"
-#include "bindings/is3_draw.h"
-#include "bindings/is3_flip.h"
-#include "bindings/ise_effects.h"
+#include "imageops/blur.h"
+#include "imageops/draw.h"
+#include "imageops/mirror.h"
+#include "imageops/effects.h"
 #include "brush/texture.h"
 #include "engine/canvas.h"
 #include "engine/layers.h"

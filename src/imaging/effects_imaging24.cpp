@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "bindings/is3_image.h"
-#include "bindings/ise_effects.h"
+#include "imageops/convert.h"
+#include "imageops/effects.h"
 #include "engine/canvas.h"
 #include "imaging/effects_rows.h"
 #include "imaging/ipl_buffers.h"

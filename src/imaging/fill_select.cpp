@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "bindings/is3_draw.h"
-#include "bindings/is3_fill.h"
+#include "imageops/draw.h"
+#include "imageops/flood_fill.h"
 #include "brush/paint_layer.h"
 #include "engine/buffer.h"
 #include "engine/canvas.h"

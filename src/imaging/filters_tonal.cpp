@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "bindings/is3_draw.h"
+#include "imageops/draw.h"
 #include "brush/brush_state.h"
 #include "engine/canvas.h"
 #include "engine/layers.h"

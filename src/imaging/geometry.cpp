@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "bindings/is3_geometry.h"
-#include "bindings/is3_image.h"
+#include "imageops/resample.h"
+#include "imageops/convert.h"
 #include "engine/buffer.h"
 #include "engine/canvas.h"
 #include "engine/layers.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "bindings/is3_flip.h"
+#include "imageops/mirror.h"
 #include "brush/texture.h"
 #include "engine/canvas.h"
 #include "engine/layers.h"

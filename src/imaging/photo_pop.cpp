@@ -1,6 +1,6 @@
 // The photo pop: sharpening, hyper contrast and saturation in one call.
-#include "bindings/is3_enhance.h"
-#include "bindings/ise_effects.h"
+#include "imageops/box_blur.h"
+#include "imageops/effects.h"
 #include "engine/canvas.h"
 #include "engine/pixels.h"
 #include "imaging/drawing.h"

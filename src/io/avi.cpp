@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "bindings/is3_files.h"
+#include "codecs/image_files.h"
 #include "platform/platform.h"
 
 namespace tav::io {

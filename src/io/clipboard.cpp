@@ -6,10 +6,10 @@
 #include <cstring>
 #include <vector>
 
-#include "bindings/is3_dib.h"
-#include "bindings/is3_files.h"
-#include "bindings/is3_geometry.h"
-#include "bindings/is3_image.h"
+#include "codecs/dib.h"
+#include "codecs/image_files.h"
+#include "imageops/resample.h"
+#include "imageops/convert.h"
 #include "brush/texture.h"
 #include "engine/buffer.h"
 #include "engine/canvas.h"

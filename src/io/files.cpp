@@ -5,8 +5,8 @@
 #include <new>
 #include <utility>
 
-#include "bindings/is3_files.h"
-#include "bindings/is3_image.h"
+#include "codecs/image_files.h"
+#include "imageops/convert.h"
 #include "brush/brush_state.h"
 #include "engine/canvas.h"
 #include "engine/errors.h"

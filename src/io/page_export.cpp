@@ -2,7 +2,7 @@
 // row and one 8-bit row of canvas width, whatever the canvas height.
 #include <cstring>
 
-#include "bindings/is3_files.h"
+#include "codecs/image_files.h"
 #include "engine/buffer.h"
 #include "engine/canvas.h"
 #include "engine/merge.h"

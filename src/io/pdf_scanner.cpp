@@ -1,6 +1,6 @@
 #include "io/pdf_scanner.h"
 
-#include "bindings/i2pdf.h"
+#include "io/pdf_writer.h"
 #include "platform/platform.h"
 
 namespace tav::io {

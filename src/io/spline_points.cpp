@@ -1,6 +1,6 @@
 #include "io/spline_points.h"
 
-#include "bindings/ise40_spline.h"
+#include "imageops/spline.h"
 
 namespace tav::io {
 

@@ -1,5 +1,5 @@
-#include "bindings/is3_image.h"
-#include "bindings/vrn.h"
+#include "imageops/convert.h"
+#include "patterns/pattern_library.h"
 #include "brush/bmp_writer.h"
 #include "brush/brush_state.h"
 #include "brush/shape.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "bindings/is3_deflate.h"
+#include "codecs/deflate.h"
 #include "engine/buffer.h"
 #include "engine/canvas.h"
 #include "engine/layers.h"

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "bindings/is3_codec_internal.h"
+#include "codecs/codec_internal.h"
 #include "platform/platform.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)

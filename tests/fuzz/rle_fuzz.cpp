@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "bindings/is3_deflate.h"
+#include "codecs/deflate.h"
 #include "engine/pixels.h"
 
 using namespace tav;

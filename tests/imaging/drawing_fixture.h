@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "bindings/vrn.h"
+#include "patterns/pattern_library.h"
 #include "engine/buffer.h"
 #include "engine/layers.h"
 #include "engine/pixels.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "bindings/is3_image.h"
-#include "bindings/vrn.h"
+#include "imageops/convert.h"
+#include "patterns/pattern_library.h"
 #include "brush/texture.h"
 #include "engine/canvas.h"
 #include "engine/layers.h"

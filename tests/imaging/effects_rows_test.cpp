@@ -7,13 +7,13 @@
 #include <utility>
 #include <vector>
 
-#include "bindings/is3_blur.h"
-#include "bindings/is3_draw.h"
-#include "bindings/is3_flip.h"
-#include "bindings/is3_image.h"
-#include "bindings/ise_effects.h"
-#include "bindings/vrn.h"
-#include "bindings/vrn_effects.h"
+#include "imageops/blur.h"
+#include "imageops/draw.h"
+#include "imageops/mirror.h"
+#include "imageops/convert.h"
+#include "imageops/effects.h"
+#include "patterns/pattern_library.h"
+#include "patterns/numbered_effects.h"
 #include "brush/texture.h"
 #include "engine/canvas.h"
 #include "engine/layers.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "bindings/is3_geometry.h"
+#include "imageops/resample.h"
 #include "engine/canvas.h"
 #include "engine/layers.h"
 #include "tavwork.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "bindings/is3_dib.h"
+#include "codecs/dib.h"
 #include "engine/layers.h"
 #include "io/files.h"
 #include "mask/mask.h"

@@ -7,8 +7,8 @@
 
 #include <filesystem>
 
-#include "bindings/is3_codec_internal.h"
-#include "bindings/is3_files.h"
+#include "codecs/codec_internal.h"
+#include "codecs/image_files.h"
 #include "io/io_test_util.h"
 #include "platform/platform.h"
 #include "tavwork.h"

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <functional>
 
-#include "bindings/is3_codec_internal.h"
-#include "bindings/is3_files.h"
-#include "bindings/is3_image.h"
+#include "codecs/codec_internal.h"
+#include "codecs/image_files.h"
+#include "imageops/convert.h"
 #include "engine/buffer.h"
 #include "engine/errors.h"
 #include "io/files.h"

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "bindings/is3_codec_internal.h"
-#include "bindings/is3_files.h"
+#include "codecs/codec_internal.h"
+#include "codecs/image_files.h"
 #include "engine/canvas.h"
 #include "engine/merge.h"
 #include "io/files.h"

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "bindings/is3_codec_internal.h"
-#include "bindings/is3_files.h"
+#include "codecs/codec_internal.h"
+#include "codecs/image_files.h"
 #include "platform/platform.h"
 
 namespace tav::test {

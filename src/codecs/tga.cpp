@@ -1,0 +1,80 @@
+// TGA: our own 32-bit writer (reading goes through stb_image).
+//
+// 18-byte header: id length, colour-map type 0, image type 2 (true colour), 5 colour-map bytes,
+// u16 x and y origin, u16 width, height, bits 32, descriptor 0x28 (8 alpha bits, bit 5 = first row
+// at the top). Pixels b, g, r, a. A TGA 2.0 footer ends the file: u32 extension offset, u32
+// developer offset (both 0 = none), "TRUEVISION-XFILE." and a NUL.
+#include <cstdlib>
+
+#include "codecs/codec_internal.h"
+
+namespace tav::bindings {
+
+namespace {
+
+bool TgaHeader(IS3Dest* dest, int32_t width, int32_t height, int32_t bits) noexcept
+{
+    uint8_t h[18] = {};
+    h[2] = 2;
+    PutLe16(h + 12, static_cast<uint32_t>(width));
+    PutLe16(h + 14, static_cast<uint32_t>(height));
+    h[16] = static_cast<uint8_t>(bits);
+    h[17] = static_cast<uint8_t>(bits == 32 ? 0x28 : 0x20);
+    return DestWrite(dest, h, sizeof h);
+}
+
+bool TgaFooter(IS3Dest* dest) noexcept
+{
+    uint8_t f[26] = {};
+    std::memcpy(f + 8, "TRUEVISION-XFILE.", 18);
+    return DestWrite(dest, f, sizeof f);
+}
+
+void TgaRow(const uint8_t* s, uint8_t* d, int32_t width, int32_t bytes) noexcept
+{
+    for (int32_t x = 0; x < width; ++x, s += bytes, d += bytes) {
+        d[0] = s[2], d[1] = s[1], d[2] = s[0];
+        if (bytes == 4)
+            d[3] = s[3];
+    }
+}
+
+} // namespace
+
+int32_t IS3WriteTGA(IS3Dest* dest, const uint8_t* pixels, int32_t width, int32_t height, int32_t bitsPerPixel)
+{
+    if (!dest || !pixels)
+        return 0;
+    IS40LineWriter* w = IS40_InitWriteTGALines(dest, width, height, bitsPerPixel);
+    if (!w)
+        return 0;
+    const size_t rowBytes = static_cast<size_t>(width) * static_cast<size_t>(bitsPerPixel / 8);
+    for (int32_t y = 0; y < height; ++y)
+        if (!IS40_WriteNextLine(w, pixels + static_cast<size_t>(y) * rowBytes))
+            break;
+    return IS40_DestroyWriteLines(w);
+}
+
+bool TGALineStart(IS40LineWriter* w) noexcept
+{
+    if (w->width > 65535 || w->height > 65535)
+        return false;
+    w->state = std::malloc(static_cast<size_t>(w->width) * static_cast<size_t>(w->bitsPerPixel / 8));
+    return w->state && TgaHeader(w->dest, w->width, w->height, w->bitsPerPixel);
+}
+
+bool TGALineWrite(IS40LineWriter* w, const uint8_t* row) noexcept
+{
+    const int32_t bytes = w->bitsPerPixel / 8;
+    TgaRow(row, static_cast<uint8_t*>(w->state), w->width, bytes);
+    return DestWrite(w->dest, w->state, static_cast<size_t>(w->width) * static_cast<size_t>(bytes));
+}
+
+bool TGALineFinish(IS40LineWriter* w) noexcept
+{
+    std::free(w->state);
+    w->state = nullptr;
+    return !w->failed && w->rowsWritten == w->height && TgaFooter(w->dest);
+}
+
+} // namespace tav::bindings

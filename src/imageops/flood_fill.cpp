@@ -1,0 +1,158 @@
+#include "imageops/flood_fill.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+#include "imageops/draw.h"
+
+namespace tav::bindings {
+
+namespace {
+
+bool ValidImage(const uint8_t* pixels, int32_t width, int32_t height, int32_t stride, int32_t bytesPerPixel) noexcept
+{
+    return pixels && width > 0 && height > 0 && (bytesPerPixel == 3 || bytesPerPixel == 4) &&
+           static_cast<int64_t>(stride) >= static_cast<int64_t>(width) * bytesPerPixel;
+}
+
+inline uint8_t* At(uint8_t* p, int32_t stride, int32_t bpp, int32_t x, int32_t y) noexcept
+{
+    return p + static_cast<ptrdiff_t>(y) * stride + static_cast<ptrdiff_t>(x) * bpp;
+}
+inline const uint8_t* At(const uint8_t* p, int32_t stride, int32_t bpp, int32_t x, int32_t y) noexcept
+{
+    return p + static_cast<ptrdiff_t>(y) * stride + static_cast<ptrdiff_t>(x) * bpp;
+}
+
+// Squared distance over the channels of `channels` (bit i = byte i).
+inline int32_t Distance(const uint8_t* p, const int32_t (&ref)[3], uint32_t channels) noexcept
+{
+    int32_t d = 0;
+    for (int32_t c = 0; c < 3; ++c)
+        if (channels & (1u << c)) {
+            const int32_t diff = p[c] - ref[c];
+            d += diff * diff;
+        }
+    return d;
+}
+
+// Visits the 4-connected region around the point whose pixels satisfy match(x, y), calling mark on
+// each once; visited is a width x height scratch map.
+template <class Match, class Mark>
+void FloodRegion(int32_t width, int32_t height, IS3Point point, Match&& match, Mark&& mark)
+{
+    std::vector<uint8_t> visited(static_cast<size_t>(width) * height, 0);
+    std::vector<IS3Point> stack;
+    stack.push_back(point);
+    visited[static_cast<size_t>(point.y) * width + point.x] = 1;
+    while (!stack.empty()) {
+        const IS3Point p = stack.back();
+        stack.pop_back();
+        mark(p.x, p.y);
+        const IS3Point next[4] = {{p.x - 1, p.y}, {p.x + 1, p.y}, {p.x, p.y - 1}, {p.x, p.y + 1}};
+        for (const IS3Point& n : next) {
+            if (n.x < 0 || n.y < 0 || n.x >= width || n.y >= height)
+                continue;
+            uint8_t& seen = visited[static_cast<size_t>(n.y) * width + n.x];
+            if (seen || !match(n.x, n.y))
+                continue;
+            seen = 1;
+            stack.push_back(n);
+        }
+    }
+}
+
+} // namespace
+
+int32_t IS3FloodFillImage(uint8_t* pixels, int32_t width, int32_t height, int32_t bpp, int32_t stride, IS3Point point,
+                          uint32_t colour, int32_t, int32_t tol, int32_t)
+{
+    if (!ValidImage(pixels, width, height, stride, bpp) || point.x < 0 || point.y < 0 || point.x >= width ||
+        point.y >= height)
+        return 0;
+    const uint8_t* seed = At(pixels, stride, bpp, point.x, point.y);
+    const int32_t ref[3] = {seed[0], seed[1], seed[2]};
+    // Matching is decided on the original colours: the region is found first, then written.
+    std::vector<IS3Point> region;
+    FloodRegion(
+        width, height, point, [&](int32_t x, int32_t y) { return Distance(At(pixels, stride, bpp, x, y), ref, 7) <= tol; },
+        [&](int32_t x, int32_t y) { region.push_back({x, y}); });
+    for (const IS3Point& p : region) {
+        uint8_t* q = At(pixels, stride, bpp, p.x, p.y);
+        q[0] = static_cast<uint8_t>(colour);
+        q[1] = static_cast<uint8_t>(colour >> 8);
+        q[2] = static_cast<uint8_t>(colour >> 16);
+    }
+    return 1;
+}
+
+int32_t IS3ColorReplaceImage(uint8_t* pixels, int32_t width, int32_t height, int32_t bpp, int32_t stride, uint32_t from,
+                             uint32_t to, int32_t tol, int32_t option)
+{
+    if (!ValidImage(pixels, width, height, stride, bpp))
+        return 0;
+    const int32_t ref[3] = {static_cast<int32_t>(from & 0xFF), static_cast<int32_t>((from >> 8) & 0xFF),
+                            static_cast<int32_t>((from >> 16) & 0xFF)};
+    const bool writeAlpha = option == 2 && bpp == 4;
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            uint8_t* q = At(pixels, stride, bpp, x, y);
+            if (Distance(q, ref, 7) > tol)
+                continue;
+            q[0] = static_cast<uint8_t>(to);
+            q[1] = static_cast<uint8_t>(to >> 8);
+            q[2] = static_cast<uint8_t>(to >> 16);
+            if (writeAlpha)
+                q[3] = static_cast<uint8_t>(to >> 24);
+        }
+    return 1;
+}
+
+int32_t IS3GetColorMatchMaskFromImage(const uint8_t* pixels, int32_t width, int32_t height, int32_t bpp,
+                                      int32_t stride, uint8_t* map, int32_t mapPitch, IS3Point point,
+                                      uint32_t channelMask, int32_t, int32_t tol, int32_t)
+{
+    if (!ValidImage(pixels, width, height, stride, bpp) || !map || mapPitch < width || point.x < 0 ||
+        point.y < 0 || point.x >= width || point.y >= height)
+        return 0;
+    // 0xff0000ff: the low byte selects the compared channels (byte 0 only); 0 selects all three.
+    uint32_t channels = 0;
+    for (int32_t c = 0; c < 3; ++c)
+        if ((channelMask >> (8 * c)) & 0xFF)
+            channels |= 1u << c;
+    if (channels == 0)
+        channels = 7;
+    for (int32_t y = 0; y < height; ++y)
+        std::fill(map + static_cast<size_t>(y) * mapPitch, map + static_cast<size_t>(y) * mapPitch + width, 0);
+    const uint8_t* seed = At(pixels, stride, bpp, point.x, point.y);
+    const int32_t ref[3] = {seed[0], seed[1], seed[2]};
+    FloodRegion(
+        width, height, point,
+        [&](int32_t x, int32_t y) { return Distance(At(pixels, stride, bpp, x, y), ref, channels) <= tol; },
+        [&](int32_t x, int32_t y) { map[static_cast<size_t>(y) * mapPitch + x] = 1; });
+    return 1;
+}
+
+int32_t IS3FillTransparentRectOnImage(uint8_t* pixels, int32_t width, int32_t height, int32_t bpp, int32_t stride,
+                                      int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t colour,
+                                      double opacity, int32_t)
+{
+    if (!ValidImage(pixels, width, height, stride, bpp) || opacity <= 0.0)
+        return opacity <= 0.0 ? 1 : 0;
+    if (opacity >= 1.0)
+        return IS3FillSolidRect(pixels, width, height, bpp, stride, left, top, right, bottom, colour, 0);
+    const int32_t x0 = std::max(std::min(left, right), 0), x1 = std::min(std::max(left, right), width - 1);
+    const int32_t y0 = std::max(std::min(top, bottom), 0), y1 = std::min(std::max(top, bottom), height - 1);
+    for (int32_t y = y0; y <= y1; ++y)
+        for (int32_t x = x0; x <= x1; ++x) {
+            uint8_t* q = At(pixels, stride, bpp, x, y);
+            for (int32_t c = 0; c < bpp; ++c) {
+                const int32_t v = static_cast<int32_t>((colour >> (8 * c)) & 0xFF);
+                q[c] = static_cast<uint8_t>(q[c] + (v - q[c]) * opacity);
+            }
+        }
+    return 1;
+}
+
+} // namespace tav::bindings

@@ -1,0 +1,619 @@
+// Blurs and neighbourhood filters of the effect layer.
+#include <vector>
+
+#include "imageops/effect_common.h"
+#include "imageops/effects.h"
+
+namespace tav::bindings {
+
+using namespace ise;
+
+namespace {
+
+bool ValidPair(const uint8_t* src, int32_t width, int32_t height, int32_t bpp, int32_t srcStride, const uint8_t* dst,
+               int32_t dstStride) noexcept
+{
+    return Valid(src, width, height, bpp, srcStride) && Valid(dst, width, height, bpp, dstStride);
+}
+
+// Writes f(x, y, c) into the masked bytes of dst and copies the others from src.
+template <class F>
+void WriteMasked(const uint8_t* src, int32_t width, int32_t height, int32_t bpp, int32_t srcStride, uint8_t* dst,
+                 int32_t dstStride, int32_t channelMask, F&& f)
+{
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* in = RowOf(src, srcStride, y);
+        uint8_t* out = RowOf(dst, dstStride, y);
+        for (int32_t x = 0; x < width; ++x)
+            for (int32_t c = 0; c < bpp; ++c) {
+                const size_t i = static_cast<size_t>(x) * bpp + c;
+                out[i] = (channelMask & (1 << c)) ? f(x, y, c) : in[i];
+            }
+    }
+}
+
+// Mean of table[v] over each (2r + 1)^2 window (edges repeated), in packed rows.
+bool WindowMean(Buffer<double>& out, const uint8_t* src, int32_t width, int32_t height, int32_t bpp,
+                int32_t stride, int32_t radius, const double* table)
+{
+    const size_t values = static_cast<size_t>(width) * height * bpp;
+    Buffer<double> across;
+    if (!out.Allocate(values) || !across.Allocate(values))
+        return false;
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* row = RowOf(src, stride, y);
+        for (int32_t x = 0; x < width; ++x)
+            for (int32_t c = 0; c < bpp; ++c) {
+                double s = 0;
+                for (int32_t k = -radius; k <= radius; ++k)
+                    s += table[row[Clamp(x + k, width) * bpp + c]];
+                across.data[(static_cast<size_t>(y) * width + x) * bpp + c] = s;
+            }
+    }
+    const double n = (2.0 * radius + 1) * (2.0 * radius + 1);
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+            for (int32_t c = 0; c < bpp; ++c) {
+                double s = 0;
+                for (int32_t k = -radius; k <= radius; ++k)
+                    s += across.data[(static_cast<size_t>(Clamp(y + k, height)) * width + x) * bpp + c];
+                out.data[(static_cast<size_t>(y) * width + x) * bpp + c] = s / n;
+            }
+    return true;
+}
+
+// Separable window maximum (kMax) or minimum, in packed rows.
+template <bool kMax>
+bool WindowExtreme(Buffer<uint8_t>& out, const uint8_t* src, int32_t width, int32_t height, int32_t bpp,
+                   int32_t stride, int32_t radius)
+{
+    const size_t values = static_cast<size_t>(width) * height * bpp;
+    Buffer<uint8_t> across;
+    if (!out.Allocate(values) || !across.Allocate(values))
+        return false;
+    const auto pick = [](uint8_t a, uint8_t b) { return kMax ? std::max(a, b) : std::min(a, b); };
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* row = RowOf(src, stride, y);
+        for (int32_t x = 0; x < width; ++x)
+            for (int32_t c = 0; c < bpp; ++c) {
+                uint8_t v = row[x * bpp + c];
+                for (int32_t k = -radius; k <= radius; ++k)
+                    v = pick(v, row[Clamp(x + k, width) * bpp + c]);
+                across.data[(static_cast<size_t>(y) * width + x) * bpp + c] = v;
+            }
+    }
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+            for (int32_t c = 0; c < bpp; ++c) {
+                uint8_t v = across.data[(static_cast<size_t>(y) * width + x) * bpp + c];
+                for (int32_t k = -radius; k <= radius; ++k)
+                    v = pick(v, across.data[(static_cast<size_t>(Clamp(y + k, height)) * width + x) * bpp + c]);
+                out.data[(static_cast<size_t>(y) * width + x) * bpp + c] = v;
+            }
+    return true;
+}
+
+// Window median of every byte (the lower middle value of the (2r + 1)^2 samples, which is odd in
+// number, so the middle one), by a histogram slid along each row.
+bool WindowMedian(Buffer<uint8_t>& out, const uint8_t* src, int32_t width, int32_t height, int32_t bpp,
+                  int32_t stride, int32_t radius)
+{
+    if (!out.Allocate(static_cast<size_t>(width) * height * bpp))
+        return false;
+    const int32_t half = ((2 * radius + 1) * (2 * radius + 1)) / 2;
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t c = 0; c < bpp; ++c) {
+            int32_t histogram[256] = {};
+            const auto column = [&](int32_t x, int32_t delta) {
+                const int32_t cx = Clamp(x, width);
+                for (int32_t k = -radius; k <= radius; ++k)
+                    histogram[RowOf(src, stride, Clamp(y + k, height))[cx * bpp + c]] += delta;
+            };
+            for (int32_t k = -radius; k <= radius; ++k)
+                column(k, 1);
+            for (int32_t x = 0; x < width; ++x) {
+                int32_t seen = 0, v = 0;
+                while ((seen += histogram[v]) <= half)
+                    ++v;
+                out.data[(static_cast<size_t>(y) * width + x) * bpp + c] = static_cast<uint8_t>(v);
+                column(x - radius, -1);
+                column(x + radius + 1, 1);
+            }
+        }
+    return true;
+}
+
+// Bilinear sample of byte c at (sx, sy), edges repeated.
+double Sample(const uint8_t* src, int32_t width, int32_t height, int32_t bpp, int32_t stride, double sx, double sy,
+              int32_t c) noexcept
+{
+    sx = std::clamp(sx, 0.0, width - 1.0), sy = std::clamp(sy, 0.0, height - 1.0);
+    const int32_t x0 = static_cast<int32_t>(sx), y0 = static_cast<int32_t>(sy);
+    const int32_t x1 = std::min(x0 + 1, width - 1), y1 = std::min(y0 + 1, height - 1);
+    const double wx = sx - x0, wy = sy - y0;
+    const uint8_t* r0 = RowOf(src, stride, y0);
+    const uint8_t* r1 = RowOf(src, stride, y1);
+    const double top = r0[x0 * bpp + c] * (1 - wx) + r0[x1 * bpp + c] * wx;
+    const double bottom = r1[x0 * bpp + c] * (1 - wx) + r1[x1 * bpp + c] * wx;
+    return top * (1 - wy) + bottom * wy;
+}
+
+} // namespace
+
+// out = v + (box mean - v) x amount.
+int32_t ISE40_BlurImage(const uint8_t* src, int32_t width, int32_t height, uint8_t* dst, int32_t bytesPerPixel,
+                        int32_t srcStride, int32_t dstStride, int32_t radius, float amount, int32_t channelMask)
+{
+    if (!ValidPair(src, width, height, bytesPerPixel, srcStride, dst, dstStride))
+        return 0;
+    Buffer<float> mean;
+    // Decision: radii beyond the larger side blur no further than the larger side does.
+    if (!BoxMean(mean, src, width, height, bytesPerPixel, srcStride, std::clamp(radius, 0, std::max(width, height))))
+        return 0;
+    const double mix = std::clamp(static_cast<double>(amount), 0.0, 1.0);
+    WriteMasked(src, width, height, bytesPerPixel, srcStride, dst, dstStride, channelMask, [&](int32_t x, int32_t y, int32_t c) {
+        const double v = RowOf(src, srcStride, y)[x * bytesPerPixel + c];
+        return ToByte(v + (mean.data[(static_cast<size_t>(y) * width + x) * bytesPerPixel + c] - v) * mix);
+    });
+    return 1;
+}
+
+// The mean of the taps t = 0 .. n - 1, s = t / (n - 1) - 1/2 (linear and radial, centred on the pixel)
+// or s = t / (n - 1) (zoom, from the pixel toward the centre):
+//   linear: the pixel + s x distance x (cos angle, sin angle);
+//   radial: the pixel turned about the image centre by s x distance degrees;
+//   zoom:   the centre + (pixel - centre) x (1 - s x distance / 100).
+int32_t ISE3MotionBlur(const uint8_t* src, int32_t width, int32_t height, int32_t srcStride, uint8_t* dst,
+                       int32_t dstStride, int32_t bytesPerPixel, float angle, float distance, int32_t samples,
+                       int32_t kind)
+{
+    if (!ValidPair(src, width, height, bytesPerPixel, srcStride, dst, dstStride) || src == dst)
+        return 0;
+    const int32_t taps = std::clamp(samples + 1, 2, 101);
+    const double cx = (width - 1) * 0.5, cy = (height - 1) * 0.5;
+    const double a = angle * (M_PI / 180.0), d = distance;
+    std::vector<double> offX(static_cast<size_t>(taps)), offY(static_cast<size_t>(taps));
+    for (int32_t y = 0; y < height; ++y) {
+        uint8_t* out = RowOf(dst, dstStride, y);
+        for (int32_t x = 0; x < width; ++x) {
+            for (int32_t t = 0; t < taps; ++t) {
+                const double s = static_cast<double>(t) / (taps - 1);
+                double sx = x, sy = y;
+                if (kind == 0) {
+                    sx += (s - 0.5) * d * std::cos(a), sy += (s - 0.5) * d * std::sin(a);
+                } else if (kind == 1) {
+                    const double r = (s - 0.5) * d * (M_PI / 180.0);
+                    sx = cx + (x - cx) * std::cos(r) - (y - cy) * std::sin(r);
+                    sy = cy + (x - cx) * std::sin(r) + (y - cy) * std::cos(r);
+                } else {
+                    const double k = 1.0 - s * d * 0.01;
+                    sx = cx + (x - cx) * k, sy = cy + (y - cy) * k;
+                }
+                offX[static_cast<size_t>(t)] = sx, offY[static_cast<size_t>(t)] = sy;
+            }
+            for (int32_t c = 0; c < bytesPerPixel; ++c) {
+                double sum = 0;
+                for (int32_t t = 0; t < taps; ++t)
+                    sum += Sample(src, width, height, bytesPerPixel, srcStride, offX[static_cast<size_t>(t)],
+                                  offY[static_cast<size_t>(t)], c);
+                out[x * bytesPerPixel + c] = ToByte(sum / taps);
+            }
+        }
+    }
+    return 1;
+}
+
+// Weight of neighbour q for pixel p: exp(-|q - p|^2 / (2 ss^2) - |I(q) - I(p)|^2 / (2 sr^2)), with
+// |I(q) - I(p)| the Euclidean distance of the colour bytes, sr = sigma and ss = radius / 2.
+// Decision: the spatial sigma is half the radius (at least 0.5); the other options are not needed.
+int32_t ISE40_BilateralFilterImage(const uint8_t* src, int32_t width, int32_t height, int32_t srcStride,
+                                   int32_t bytesPerPixel, uint8_t* dst, int32_t dstStride, int32_t radius, int32_t,
+                                   double sigma, int32_t)
+{
+    if (!ValidPair(src, width, height, bytesPerPixel, srcStride, dst, dstStride) || src == dst)
+        return 0;
+    const int32_t r = std::clamp(radius, 1, std::min(100, std::max(width, height)));
+    const double ss = std::max(r * 0.5, 0.5), sr = std::max(sigma, 0.01);
+    std::vector<double> spatial(static_cast<size_t>((2 * r + 1) * (2 * r + 1)));
+    for (int32_t j = -r; j <= r; ++j)
+        for (int32_t i = -r; i <= r; ++i)
+            spatial[static_cast<size_t>((j + r) * (2 * r + 1) + i + r)] = std::exp(-(i * i + j * j) / (2 * ss * ss));
+    const int32_t bpp = bytesPerPixel;
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            const uint8_t* p = RowOf(src, srcStride, y) + x * bpp;
+            double sum[4] = {}, total = 0;
+            for (int32_t j = -r; j <= r; ++j) {
+                const uint8_t* row = RowOf(src, srcStride, Clamp(y + j, height));
+                for (int32_t i = -r; i <= r; ++i) {
+                    const uint8_t* q = row + Clamp(x + i, width) * bpp;
+                    double d2 = 0;
+                    for (int32_t c = 0; c < bpp; ++c)
+                        d2 += (q[c] - p[c]) * (q[c] - p[c]);
+                    const double w = spatial[static_cast<size_t>((j + r) * (2 * r + 1) + i + r)] * std::exp(-d2 / (2 * sr * sr));
+                    total += w;
+                    for (int32_t c = 0; c < bpp; ++c)
+                        sum[c] += w * q[c];
+                }
+            }
+            uint8_t* out = RowOf(dst, dstStride, y) + x * bpp;
+            for (int32_t c = 0; c < bpp; ++c)
+                out[c] = ToByte(sum[c] / total);
+        }
+    return 1;
+}
+
+namespace {
+
+// out = inverse(mean of forward(v)) over each window.
+template <class Forward, class Inverse>
+int32_t MeanFilter(const uint8_t* src, int32_t width, int32_t height, uint8_t* dst, int32_t bpp, int32_t srcStride,
+                   int32_t dstStride, int32_t radius, int32_t channelMask, Forward forward, Inverse inverse)
+{
+    if (!ValidPair(src, width, height, bpp, srcStride, dst, dstStride))
+        return 0;
+    double table[256];
+    for (int32_t v = 0; v < 256; ++v)
+        table[v] = forward(v);
+    Buffer<double> mean;
+    if (!WindowMean(mean, src, width, height, bpp, srcStride, std::clamp(radius, 0, std::max(width, height)), table))
+        return 0;
+    WriteMasked(src, width, height, bpp, srcStride, dst, dstStride, channelMask, [&](int32_t x, int32_t y, int32_t c) {
+        return ToByte(inverse(mean.data[(static_cast<size_t>(y) * width + x) * bpp + c]));
+    });
+    return 1;
+}
+
+} // namespace
+
+int32_t ISE3ArithmeticMeanFilter(const uint8_t* src, int32_t width, int32_t height, uint8_t* dst,
+                                 int32_t bytesPerPixel, int32_t srcStride, int32_t dstStride, int32_t radius,
+                                 int32_t channelMask)
+{
+    return MeanFilter(src, width, height, dst, bytesPerPixel, srcStride, dstStride, radius, channelMask,
+                      [](int32_t v) { return double(v); }, [](double m) { return m; });
+}
+
+// exp(mean ln(v + 1)) - 1: the +1 keeps black pixels from forcing the window to 0.
+int32_t ISE3GeometricMeanFilter(const uint8_t* src, int32_t width, int32_t height, uint8_t* dst,
+                                int32_t bytesPerPixel, int32_t srcStride, int32_t dstStride, int32_t radius,
+                                int32_t channelMask)
+{
+    return MeanFilter(src, width, height, dst, bytesPerPixel, srcStride, dstStride, radius, channelMask,
+                      [](int32_t v) { return std::log(v + 1.0); }, [](double m) { return std::exp(m) - 1.0; });
+}
+
+// 1 / mean(1 / (v + 1)) - 1.
+int32_t ISE3HarmonicMeanFilter(const uint8_t* src, int32_t width, int32_t height, uint8_t* dst,
+                               int32_t bytesPerPixel, int32_t srcStride, int32_t dstStride, int32_t radius,
+                               int32_t channelMask)
+{
+    return MeanFilter(src, width, height, dst, bytesPerPixel, srcStride, dstStride, radius, channelMask,
+                      [](int32_t v) { return 1.0 / (v + 1.0); }, [](double m) { return 1.0 / m - 1.0; });
+}
+
+namespace {
+
+template <int32_t kKind> // 0 maximum, 1 minimum, 2 midpoint
+int32_t ExtremeFilter(const uint8_t* src, int32_t width, int32_t height, uint8_t* dst, int32_t bpp,
+                      int32_t srcStride, int32_t dstStride, int32_t radius, int32_t channelMask)
+{
+    if (!ValidPair(src, width, height, bpp, srcStride, dst, dstStride))
+        return 0;
+    radius = std::clamp(radius, 0, std::max(width, height));
+    Buffer<uint8_t> high, low;
+    if ((kKind != 1 && !WindowExtreme<true>(high, src, width, height, bpp, srcStride, radius)) ||
+        (kKind != 0 && !WindowExtreme<false>(low, src, width, height, bpp, srcStride, radius)))
+        return 0;
+    WriteMasked(src, width, height, bpp, srcStride, dst, dstStride, channelMask, [&](int32_t x, int32_t y, int32_t c) {
+        const size_t i = (static_cast<size_t>(y) * width + x) * bpp + c;
+        return kKind == 0 ? high.data[i] : kKind == 1 ? low.data[i] : static_cast<uint8_t>((high.data[i] + low.data[i] + 1) / 2);
+    });
+    return 1;
+}
+
+} // namespace
+
+int32_t ISE3MaximumFilter(const uint8_t* src, int32_t width, int32_t height, uint8_t* dst, int32_t bytesPerPixel,
+                          int32_t srcStride, int32_t dstStride, int32_t radius, int32_t channelMask)
+{
+    return ExtremeFilter<0>(src, width, height, dst, bytesPerPixel, srcStride, dstStride, radius, channelMask);
+}
+int32_t ISE3MinimumFilter(const uint8_t* src, int32_t width, int32_t height, uint8_t* dst, int32_t bytesPerPixel,
+                          int32_t srcStride, int32_t dstStride, int32_t radius, int32_t channelMask)
+{
+    return ExtremeFilter<1>(src, width, height, dst, bytesPerPixel, srcStride, dstStride, radius, channelMask);
+}
+// (max + min + 1) / 2.
+int32_t ISE3MidpointFilter(const uint8_t* src, int32_t width, int32_t height, uint8_t* dst, int32_t bytesPerPixel,
+                           int32_t srcStride, int32_t dstStride, int32_t radius, int32_t channelMask)
+{
+    return ExtremeFilter<2>(src, width, height, dst, bytesPerPixel, srcStride, dstStride, radius, channelMask);
+}
+
+// Decision: the "median cut" row is a window median of the given radius.
+int32_t ISE3MedianCutImage(const uint8_t* src, int32_t width, int32_t height, uint8_t* dst, int32_t bytesPerPixel,
+                           int32_t srcStride, int32_t dstStride, int32_t radius, int32_t channelMask)
+{
+    if (!ValidPair(src, width, height, bytesPerPixel, srcStride, dst, dstStride))
+        return 0;
+    Buffer<uint8_t> median;
+    if (!WindowMedian(median, src, width, height, bytesPerPixel, srcStride, std::clamp(radius, 0, std::max(width, height))))
+        return 0;
+    WriteMasked(src, width, height, bytesPerPixel, srcStride, dst, dstStride, channelMask, [&](int32_t x, int32_t y, int32_t c) {
+        return median.data[(static_cast<size_t>(y) * width + x) * bytesPerPixel + c];
+    });
+    return 1;
+}
+
+int32_t IS3DespeckleImage(uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPerPixel, int32_t stride,
+                          int32_t channelMask)
+{
+    if (!Valid(pixels, width, height, bytesPerPixel, stride))
+        return 0;
+    Buffer<uint8_t> median;
+    if (!WindowMedian(median, pixels, width, height, bytesPerPixel, stride, 1))
+        return 0;
+    ForEachPixel(pixels, width, height, bytesPerPixel, stride, [&](int32_t x, int32_t y, uint8_t* p) {
+        for (int32_t c = 0; c < bytesPerPixel; ++c)
+            if (channelMask & (1 << c))
+                p[c] = median.data[(static_cast<size_t>(y) * width + x) * bytesPerPixel + c];
+    });
+    return 1;
+}
+
+// Decision: mode 1 doubles the even rows; every other mode interpolates (the last odd row of an even
+// height, which has no row below, copies the row above).
+int32_t IS3Deinterlace(uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPerPixel, int32_t stride,
+                       int32_t mode)
+{
+    if (!Valid(pixels, width, height, bytesPerPixel, stride))
+        return 0;
+    const size_t rowBytes = static_cast<size_t>(width) * bytesPerPixel;
+    for (int32_t y = 1; y < height; y += 2) {
+        uint8_t* row = RowOf(pixels, stride, y);
+        const uint8_t* above = RowOf(pixels, stride, y - 1);
+        if (mode == 1 || y + 1 >= height) {
+            std::memcpy(row, above, rowBytes);
+            continue;
+        }
+        const uint8_t* below = RowOf(pixels, stride, y + 1);
+        for (size_t i = 0; i < rowBytes; ++i)
+            row[i] = static_cast<uint8_t>((above[i] + below[i] + 1) / 2);
+    }
+    return 1;
+}
+
+// Every byte of a cell becomes the rounded mean of the cell (cells at the right and bottom edges are
+// as large as fits).
+int32_t ISE3MosaicImage(uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPerPixel, int32_t stride,
+                        int32_t cell)
+{
+    if (!Valid(pixels, width, height, bytesPerPixel, stride))
+        return 0;
+    const int32_t n = std::max(cell, 1);
+    for (int32_t top = 0; top < height; top += n)
+        for (int32_t left = 0; left < width; left += n) {
+            const int32_t bottom = std::min(top + n, height), right = std::min(left + n, width);
+            const int64_t count = static_cast<int64_t>(bottom - top) * (right - left);
+            int64_t sum[4] = {};
+            for (int32_t y = top; y < bottom; ++y)
+                for (int32_t x = left; x < right; ++x)
+                    for (int32_t c = 0; c < bytesPerPixel; ++c)
+                        sum[c] += RowOf(pixels, stride, y)[x * bytesPerPixel + c];
+            for (int32_t y = top; y < bottom; ++y)
+                for (int32_t x = left; x < right; ++x)
+                    for (int32_t c = 0; c < bytesPerPixel; ++c)
+                        RowOf(pixels, stride, y)[x * bytesPerPixel + c] = static_cast<uint8_t>((sum[c] + count / 2) / count);
+        }
+    return 1;
+}
+
+int32_t IS3SharpenImage(const uint8_t* src, int32_t width, int32_t height, int32_t bytesPerPixel,
+                        int32_t srcStride, uint8_t* dst, int32_t dstStride, int32_t amount, int32_t channelMask)
+{
+    if (!ValidPair(src, width, height, bytesPerPixel, srcStride, dst, dstStride) || src == dst)
+        return 0;
+    const int32_t k = std::clamp(amount, 0, 100);
+    const auto at = [&](int32_t x, int32_t y, int32_t c) {
+        return static_cast<int32_t>(RowOf(src, srcStride, Clamp(y, height))[Clamp(x, width) * bytesPerPixel + c]);
+    };
+    WriteMasked(src, width, height, bytesPerPixel, srcStride, dst, dstStride, channelMask, [&](int32_t x, int32_t y, int32_t c) {
+        const int32_t v = at(x, y, c);
+        const int32_t edge = 4 * v - at(x - 1, y, c) - at(x + 1, y, c) - at(x, y - 1, c) - at(x, y + 1, c);
+        return ToByte(v + edge * k / 100);
+    });
+    return 1;
+}
+
+int32_t ISE3SharpenImage(const uint8_t* src, int32_t width, int32_t height, uint8_t* dst, int32_t bytesPerPixel,
+                         int32_t srcStride, int32_t dstStride, int32_t radius, float amount, int32_t channelMask)
+{
+    if (!ValidPair(src, width, height, bytesPerPixel, srcStride, dst, dstStride))
+        return 0;
+    Buffer<float> mean;
+    if (!BoxMean(mean, src, width, height, bytesPerPixel, srcStride, std::clamp(radius, 1, std::max(width, height))))
+        return 0;
+    WriteMasked(src, width, height, bytesPerPixel, srcStride, dst, dstStride, channelMask, [&](int32_t x, int32_t y, int32_t c) {
+        const double v = RowOf(src, srcStride, y)[x * bytesPerPixel + c];
+        return ToByte(v + (v - mean.data[(static_cast<size_t>(y) * width + x) * bytesPerPixel + c]) * amount);
+    });
+    return 1;
+}
+
+int32_t IS3UnsharpMaskImage(const uint8_t* src, int32_t width, int32_t height, int32_t bytesPerPixel,
+                            int32_t srcStride, uint8_t* dst, int32_t dstStride, int32_t threshold, double amount,
+                            double radius, int32_t channelMask)
+{
+    if (!ValidPair(src, width, height, bytesPerPixel, srcStride, dst, dstStride))
+        return 0;
+    Buffer<uint8_t> packed;
+    Buffer<float> blurred;
+    if (!CopyPacked(packed, src, width, height, bytesPerPixel, srcStride) ||
+        !GaussianPlane(blurred, packed.data, width, height, bytesPerPixel, radius))
+        return 0;
+    WriteMasked(packed.data, width, height, bytesPerPixel, width * bytesPerPixel, dst, dstStride, channelMask,
+                [&](int32_t x, int32_t y, int32_t c) {
+                    const size_t i = (static_cast<size_t>(y) * width + x) * bytesPerPixel + c;
+                    const double v = packed.data[i], d = v - blurred.data[i];
+                    return std::fabs(d) >= threshold ? ToByte(v + d * amount) : packed.data[i];
+                });
+    return 1;
+}
+
+int32_t ISE3DustAndScratches(const uint8_t* src, int32_t width, int32_t height, uint8_t* dst,
+                             int32_t bytesPerPixel, int32_t srcStride, int32_t dstStride, int32_t radius,
+                             int32_t threshold, float amount, int32_t channelMask)
+{
+    if (!ValidPair(src, width, height, bytesPerPixel, srcStride, dst, dstStride) || src == dst)
+        return 0;
+    Buffer<uint8_t> median;
+    if (!WindowMedian(median, src, width, height, bytesPerPixel, srcStride, std::clamp(radius, 1, std::max(width, height))))
+        return 0;
+    const double mix = std::clamp(static_cast<double>(amount), 0.0, 1.0);
+    WriteMasked(src, width, height, bytesPerPixel, srcStride, dst, dstStride, channelMask, [&](int32_t x, int32_t y, int32_t c) {
+        const int32_t v = RowOf(src, srcStride, y)[x * bytesPerPixel + c];
+        const int32_t m = median.data[(static_cast<size_t>(y) * width + x) * bytesPerPixel + c];
+        return std::abs(v - m) > threshold ? ToByte(v + (m - v) * mix) : static_cast<uint8_t>(v);
+    });
+    return 1;
+}
+
+// Decision: a 4-byte destination gets alpha 255 (the planes give colour only).
+int32_t IS3CombineImageChannels(const uint8_t* plane0, const uint8_t* plane1, const uint8_t* plane2,
+                                int32_t width, int32_t height, int32_t channels, int32_t planeStride,
+                                uint8_t* dst, int32_t dstStride)
+{
+    const uint8_t* planes[3] = {plane0, plane1, plane2};
+    if (channels < 3 || channels > 4 || !Valid(dst, width, height, channels, dstStride) ||
+        !Valid(plane0, width, height, 1, planeStride) || !plane1 || !plane2)
+        return 0;
+    for (int32_t y = 0; y < height; ++y) {
+        uint8_t* out = RowOf(dst, dstStride, y);
+        for (int32_t x = 0; x < width; ++x, out += channels) {
+            for (int32_t c = 0; c < 3; ++c)
+                out[c] = RowOf(planes[c], planeStride, y)[x];
+            if (channels == 4)
+                out[3] = 255;
+        }
+    }
+    return 1;
+}
+
+// Sobel slopes gx, gy of the plane (each -1020 .. 1020) give the normal N = (-gx k, -gy k, 1) with
+// k = depth / 1020; the light is L = (cos az cos el, sin az cos el, sin el). shade = max(0, N.L / |N|),
+// dst = src x shade (colour bytes, rounded).
+int32_t IS3EmbossRGB(const uint8_t* plane, int32_t width, int32_t height, int32_t planeStride, double azimuth,
+                     double elevation, int32_t depth, const uint8_t* src, int32_t srcStride, uint8_t* dst,
+                     int32_t dstStride)
+{
+    if (!Valid(plane, width, height, 1, planeStride) || !Valid(src, width, height, 3, srcStride) ||
+        !Valid(dst, width, height, 3, dstStride))
+        return 0;
+    const double lx = std::cos(azimuth) * std::cos(elevation), ly = std::sin(azimuth) * std::cos(elevation);
+    const double lz = std::sin(elevation), k = depth / 1020.0;
+    const auto g = [&](int32_t x, int32_t y) {
+        return static_cast<int32_t>(RowOf(plane, planeStride, Clamp(y, height))[Clamp(x, width)]);
+    };
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* in = RowOf(src, srcStride, y);
+        uint8_t* out = RowOf(dst, dstStride, y);
+        for (int32_t x = 0; x < width; ++x) {
+            const int32_t gx = g(x + 1, y - 1) + 2 * g(x + 1, y) + g(x + 1, y + 1) - g(x - 1, y - 1) - 2 * g(x - 1, y) - g(x - 1, y + 1);
+            const int32_t gy = g(x - 1, y + 1) + 2 * g(x, y + 1) + g(x + 1, y + 1) - g(x - 1, y - 1) - 2 * g(x, y - 1) - g(x + 1, y - 1);
+            const double nx = -gx * k, ny = -gy * k;
+            const double shade = std::max(0.0, (nx * lx + ny * ly + lz) / std::sqrt(nx * nx + ny * ny + 1.0));
+            for (int32_t c = 0; c < 3; ++c)
+                out[x * 3 + c] = ToByte(in[x * 3 + c] * shade);
+        }
+    }
+    return 1;
+}
+
+// Gaussian smoothing (sigma), Sobel magnitude, thinning to the local maxima across the gradient, then
+// hysteresis: pixels above high = max magnitude x max(high, 0.01) start edges, which grow through
+// 8-neighbours above low = high x lowRatio.
+int32_t ISE3CannyEdgeDetector(const uint8_t* plane, int32_t width, int32_t height, uint8_t* out, float sigma,
+                              float lowRatio, float high)
+{
+    if (!Valid(plane, width, height, 1, width) || !out)
+        return 0;
+    const size_t n = static_cast<size_t>(width) * height;
+    Buffer<float> smooth, magnitude;
+    Buffer<uint8_t> direction;
+    if (!GaussianPlane(smooth, plane, width, height, 1, sigma) || !magnitude.Allocate(n) || !direction.Allocate(n))
+        return 0;
+    const auto s = [&](int32_t x, int32_t y) { return smooth.data[static_cast<size_t>(Clamp(y, height)) * width + Clamp(x, width)]; };
+    float largest = 0;
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            const float gx = s(x + 1, y - 1) + 2 * s(x + 1, y) + s(x + 1, y + 1) - s(x - 1, y - 1) - 2 * s(x - 1, y) - s(x - 1, y + 1);
+            const float gy = s(x - 1, y + 1) + 2 * s(x, y + 1) + s(x + 1, y + 1) - s(x - 1, y - 1) - 2 * s(x, y - 1) - s(x + 1, y - 1);
+            const size_t i = static_cast<size_t>(y) * width + x;
+            magnitude.data[i] = std::sqrt(gx * gx + gy * gy);
+            largest = std::max(largest, magnitude.data[i]);
+            // Direction quantised to 0 (horizontal gradient), 1 (45), 2 (vertical), 3 (135 degrees).
+            const double angle = std::atan2(gy, gx) * (180.0 / M_PI);
+            const double folded = angle < 0 ? angle + 180.0 : angle;
+            direction.data[i] = static_cast<uint8_t>(static_cast<int32_t>((folded + 22.5) / 45.0) % 4);
+        }
+    const double highLevel = largest * std::max(static_cast<double>(high), 0.01);
+    const double lowLevel = highLevel * std::clamp(static_cast<double>(lowRatio), 0.0, 1.0);
+    static constexpr int32_t kStep[4][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}};
+    const auto m = [&](int32_t x, int32_t y) {
+        return x < 0 || y < 0 || x >= width || y >= height ? 0.0f : magnitude.data[static_cast<size_t>(y) * width + x];
+    };
+    std::memset(out, 0, n);
+    std::vector<int32_t> stack;
+    Buffer<uint8_t> thin;
+    if (!thin.Allocate(n))
+        return 0;
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            const size_t i = static_cast<size_t>(y) * width + x;
+            const int32_t* d = kStep[direction.data[i]];
+            const float v = magnitude.data[i];
+            thin.data[i] = v > 0 && v >= m(x + d[0], y + d[1]) && v >= m(x - d[0], y - d[1]) && v >= lowLevel;
+            if (thin.data[i] && v >= highLevel)
+                stack.push_back(static_cast<int32_t>(i));
+        }
+    for (int32_t i : stack)
+        out[i] = 255;
+    while (!stack.empty()) {
+        const int32_t i = stack.back();
+        stack.pop_back();
+        const int32_t x = i % width, y = i / width;
+        for (int32_t dy = -1; dy <= 1; ++dy)
+            for (int32_t dx = -1; dx <= 1; ++dx) {
+                const int32_t nx = x + dx, ny = y + dy;
+                if (nx < 0 || ny < 0 || nx >= width || ny >= height)
+                    continue;
+                const size_t j = static_cast<size_t>(ny) * width + nx;
+                if (thin.data[j] && !out[j]) {
+                    out[j] = 255;
+                    stack.push_back(static_cast<int32_t>(j));
+                }
+            }
+    }
+    return 1;
+}
+
+// Rings about the centre: out = 127.5 + 127.5 sin(2 pi (r / period + strength / 100 x g / 255)),
+// r the distance from the centre and g the grey value; binary thresholds at 128.
+int32_t ISE3Fingerprint(const uint8_t* plane, int32_t width, int32_t height, int32_t stride, uint8_t* out,
+                        int32_t outStride, double strength, int32_t period, int32_t binary)
+{
+    if (!Valid(plane, width, height, 1, stride) || !Valid(out, width, height, 1, outStride))
+        return 0;
+    const double p = std::max(period, 2), cx = (width - 1) * 0.5, cy = (height - 1) * 0.5;
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            const double r = std::hypot(x - cx, y - cy);
+            const double g = RowOf(plane, stride, y)[x];
+            const double v = 127.5 + 127.5 * std::sin(2 * M_PI * (r / p + strength * 0.01 * g / 255.0));
+            RowOf(out, outStride, y)[x] = binary ? (v >= 128 ? 255 : 0) : ToByte(v);
+        }
+    return 1;
+}
+
+} // namespace tav::bindings
