@@ -80,17 +80,10 @@ void UploadTiles(CanvasState& s, const Rect& area)
         for (int32_t c = c0; c <= c1; ++c) {
             const int32_t x = c * kTile, y = r * kTile;
             const int32_t w = std::min(kTile, s.view.Width() - x), h = std::min(kTile, s.view.Height() - y);
-            const size_t rowBytes = static_cast<size_t>(w) * 3;
-            uint8_t* copy = static_cast<uint8_t*>(g_malloc(rowBytes * h));
-            for (int32_t k = 0; k < h; ++k)
-                std::copy_n(s.view.Pixels() + static_cast<size_t>(y + k) * s.view.StrideBytes() + x * 3, rowBytes,
-                            copy + k * rowBytes);
-            GBytes* bytes = g_bytes_new_take(copy, rowBytes * h);
             GdkTexture*& tile = s.tiles[static_cast<size_t>(r) * s.tileColumns + c];
             if (tile)
                 g_object_unref(tile);
-            tile = gdk_memory_texture_new(w, h, GDK_MEMORY_B8G8R8, bytes, rowBytes);
-            g_bytes_unref(bytes);
+            tile = CanvasTileTexture(s.view, x, y, w, h);
             ++s.uploadedTiles;
         }
 }
@@ -539,6 +532,19 @@ void CanvasViewOrigin(GtkWidget* view, int32_t* x, int32_t* y)
 {
     *x = State(view).view.OriginX();
     *y = State(view).view.OriginY();
+}
+
+GdkTexture* CanvasTileTexture(const ViewBuffer& view, int32_t x, int32_t y, int32_t w, int32_t h)
+{
+    const size_t rowBytes = static_cast<size_t>(w) * 3;
+    uint8_t* copy = static_cast<uint8_t*>(g_malloc(rowBytes * h));
+    for (int32_t k = 0; k < h; ++k)
+        std::copy_n(view.Pixels() + static_cast<size_t>(y + k) * view.StrideBytes() + static_cast<size_t>(x) * 3,
+                    rowBytes, copy + k * rowBytes);
+    GBytes* bytes = g_bytes_new_take(copy, rowBytes * h);
+    GdkTexture* texture = gdk_memory_texture_new(w, h, GDK_MEMORY_B8G8R8, bytes, rowBytes);
+    g_bytes_unref(bytes);
+    return texture;
 }
 
 long CanvasViewUploadedTiles(GtkWidget* view) { return State(view).uploadedTiles; }

@@ -41,6 +41,8 @@ void CanvasViewZoomTo(GtkWidget* view, int step);
 int CanvasViewZoomStep(GtkWidget* view);
 // Canvas position of the widget's top-left pixel, for tests.
 void CanvasViewOrigin(GtkWidget* view, int32_t* x, int32_t* y);
+// One tile of the view buffer as a texture: the upload of a changed part of the view.
+GdkTexture* CanvasTileTexture(const ViewBuffer& view, int32_t x, int32_t y, int32_t width, int32_t height);
 // Counts of tiles uploaded since the view was made (for tests and tuning).
 long CanvasViewUploadedTiles(GtkWidget* view);
 

@@ -152,6 +152,8 @@ void Document::Reset(int32_t width, int32_t height, bool placeImported)
     ApplyLayerOptions(layers_[0]);
     current_ = 0;
     nextLayerNumber_ = 1;
+    // The undo snapshot that selecting the layer takes would be taken again by ClearUndo below.
+    TAV_PauseUndo();
     TAV_SetLayer(1);
     if (placeImported) {
         TAV_SetInNewRGBA();
@@ -162,7 +164,8 @@ void Document::Reset(int32_t width, int32_t height, bool placeImported)
     TAV_SetMaskOptions(90, 140, 255, 150, 190, 255, 0);
     hasSelection_ = false;
     inStroke_ = false;
-    TAV_ClearUndo();
+    paintLayer_ = false; // went with the canvas
+    TAV_ClearUndo();     // also ends the pause
     TouchAll();
     LayersChanged();
 }
@@ -407,8 +410,13 @@ void Document::BeginStroke(const StrokeSample& at)
     // Ordinary brushes paint into the paint layer, which shows above the current layer and merges
     // into it at the end; tools that read or clear the layer itself work on it directly.
     strokeUsesPaintLayer_ = b.kind == BrushKind::Round || b.kind == BrushKind::Grit || b.kind == BrushKind::Image;
+    // The paint layer stays allocated from stroke to stroke (the merge clears it): making a
+    // canvas-sized layer for every stroke would cost more than the stroke.
     if (strokeUsesPaintLayer_)
         TAV_CreatePaintLayer(b.opacity, "Normal");
+    else
+        DropPaintLayer();
+    paintLayer_ = paintLayer_ || strokeUsesPaintLayer_;
     if (b.kind == BrushKind::Mask)
         TAV_SetMaskMakerOn();
     stroke_.Begin(b, at);
@@ -452,10 +460,8 @@ void Document::EndStroke()
     if (!inStroke_)
         return;
     inStroke_ = false;
-    if (strokeUsesPaintLayer_) {
+    if (strokeUsesPaintLayer_)
         TAV_MergePaintLayer(CurrentSlot());
-        TAV_DeletePaintLayer();
-    }
     if (brush_.kind == BrushKind::Mask) {
         // Mask dabs leave the mask maker on until the tool is set again.
         TAV_SetTool(1.0f, 0, 150, 180, brush_.softness, 0, 40, 0, 0, 0, 0, 0, 0, "", "", 0);
@@ -464,6 +470,14 @@ void Document::EndStroke()
     } else {
         RecordStep(true, false);
     }
+}
+
+// Tools other than strokes work on the current layer itself; no paint layer may stand between.
+void Document::DropPaintLayer()
+{
+    if (paintLayer_)
+        TAV_DeletePaintLayer();
+    paintLayer_ = false;
 }
 
 void Document::RecordStep(bool colour, bool mask) { TAV_SaveUndoBuffer(colour ? 1 : 0, mask ? 1 : 0); }
@@ -523,6 +537,7 @@ void Document::ClearSelection()
 
 void Document::FloodFill(int32_t x, int32_t y, int32_t tolerance, const std::string& mode)
 {
+    DropPaintLayer();
     TAV_IPLFloodFill(colour_.r, colour_.g, colour_.b, x, y, tolerance, mode.c_str());
     RecordStep(true, false);
     TouchAll();
@@ -530,6 +545,7 @@ void Document::FloodFill(int32_t x, int32_t y, int32_t tolerance, const std::str
 
 void Document::Text(int32_t x, int32_t y, const std::string& text)
 {
+    DropPaintLayer();
     if (text.empty())
         return;
     TAV_IPLText(colour_.r, colour_.g, colour_.b, x, y, 0, 0, 0, 0, text.c_str(), 0);
@@ -539,6 +555,7 @@ void Document::Text(int32_t x, int32_t y, const std::string& text)
 
 void Document::Gradient(int32_t x0, int32_t y0, int32_t x1, int32_t y1, Colour to, bool radial)
 {
+    DropPaintLayer();
     const Colour& c = colour_;
     TAV_IPLGradient(c.r, c.g, c.b, to.r, to.g, to.b, 0, 0, 0, 0, 0, 0, 2, x0, y0, x1, y1, radial ? "Radial" : "Linear");
     RecordStep(true, false);
@@ -549,6 +566,7 @@ void Document::Gradient(int32_t x0, int32_t y0, int32_t x1, int32_t y1, Colour t
 
 bool Document::ApplyEffect(const std::string& name, const EffectControls& c)
 {
+    DropPaintLayer();
     // The working buffers hold the current layer as it is now; the effect reads and replaces it.
     TAV_IPLAllocSrcBuffer32();
     TAV_IPLAllocDstBuffer32();
@@ -587,6 +605,7 @@ void Document::Copy() const
 
 bool Document::Paste()
 {
+    DropPaintLayer();
     if (!AddLayer("Normal"))
         return false;
     const bool placed = TAV_FromClipboardInto(0, 0, 0) == 1;

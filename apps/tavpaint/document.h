@@ -135,6 +135,7 @@ private:
     void PlaceDab(const Dab& dab);
     void RefreshTexture();
     void FollowEngineLayer();
+    void DropPaintLayer();
     void StartSelection(bool add);
 
     int32_t width_ = 0, height_ = 0;
@@ -146,6 +147,7 @@ private:
     Stroke stroke_;
     bool inStroke_ = false;
     bool strokeUsesPaintLayer_ = false;
+    bool paintLayer_ = false;
     bool hasSelection_ = false;
     int32_t undoMegabytes_ = 256;
     Rect changed_;
