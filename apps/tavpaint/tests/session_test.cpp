@@ -66,6 +66,9 @@ public:
             ::setenv("GTK_A11Y", "none", 1);
             ::setenv("NO_AT_BRIDGE", "1", 1);
             ::setenv("GSETTINGS_BACKEND", "memory", 1);
+            // No GL and no desktop file-system modules: nothing the leak checker cannot name.
+            ::setenv("GDK_DEBUG", "gl-disable", 1);
+            ::setenv("GIO_USE_VFS", "local", 1);
             ::setenv("TAVPAINT_TEST_REPORT", report_.c_str(), 1);
             ::execl(TAVPAINT_PATH, TAVPAINT_PATH, file.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
