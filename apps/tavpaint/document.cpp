@@ -417,8 +417,16 @@ void Document::BeginStroke(const StrokeSample& at)
     else
         DropPaintLayer();
     paintLayer_ = paintLayer_ || strokeUsesPaintLayer_;
-    if (b.kind == BrushKind::Mask)
+    if (b.kind == BrushKind::Mask) {
+        // The mask brush paints a selection: without one, everything starts protected.
+        // That start is an undo step of its own: the stroke's step holds only the rectangle it painted.
+        if (!hasSelection_) {
+            TAV_ClearMask(kProtect16, kProtect16, kProtect16);
+            RecordStep(false, true);
+        }
+        hasSelection_ = true;
         TAV_SetMaskMakerOn();
+    }
     stroke_.Begin(b, at);
     const Dab& first = stroke_.Dabs().front();
     if (b.kind == BrushKind::Smudge)
@@ -441,7 +449,9 @@ void Document::PlaceDab(const Dab& dab)
     TAV_SetAlpha(std::max(1, alpha));
     if (b.kind == BrushKind::Eraser)
         TAV_SetEraseModeOn();
-    TAV_DrawDabGrit(dab.x, dab.y, colour_.r << 8, colour_.g << 8, colour_.b << 8);
+    // Mask dabs take their value from the colour: black makes the pixels paintable.
+    const Colour c = b.kind == BrushKind::Mask ? Colour{0, 0, 0} : colour_;
+    TAV_DrawDabGrit(dab.x, dab.y, c.r << 8, c.g << 8, c.b << 8);
     TAV_DecDrawingLength();
     const int32_t side = std::min(dab.size, b.size);
     Touch(Rect{dab.x - side / 2, dab.y - side / 2, side, side}.Intersected({0, 0, width_, height_}));
@@ -465,7 +475,6 @@ void Document::EndStroke()
     if (brush_.kind == BrushKind::Mask) {
         // Mask dabs leave the mask maker on until the tool is set again.
         TAV_SetTool(1.0f, 0, 150, 180, brush_.softness, 0, 40, 0, 0, 0, 0, 0, 0, "", "", 0);
-        hasSelection_ = true;
         RecordStep(false, true);
     } else {
         RecordStep(true, false);

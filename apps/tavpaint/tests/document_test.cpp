@@ -146,6 +146,28 @@ TEST(Document, SelectionLimitsPaintingAndInvertClearWork)
     EXPECT_FALSE(d.HasSelection());
 }
 
+TEST(Document, MaskBrushPaintsTheSelectionOnly)
+{
+    Document d;
+    d.New(300, 200);
+    d.AddLayer();
+    for (const BrushSettings& b : BrushPresets())
+        if (b.kind == BrushKind::Mask)
+            d.SetBrush(b);
+    const std::vector<uint16_t> before = LayerPixels(d, 1);
+    d.BeginStroke({50, 50, 1});
+    d.StrokeTo({250, 50, 1});
+    d.EndStroke();
+    EXPECT_TRUE(d.HasSelection());
+    EXPECT_LT(TAV_GetMask64(150, 50), 256);     // painted: paintable
+    EXPECT_EQ(TAV_GetMask64(150, 150), 65535);  // elsewhere protected
+    EXPECT_EQ(LayerPixels(d, 1), before);        // the layer itself is untouched
+    d.Undo();
+    EXPECT_EQ(TAV_GetMask64(150, 50), 65535); // the stroke went back, the selection's start stayed
+    d.Undo();
+    EXPECT_LT(TAV_GetMask64(150, 150), 256); // and then that too
+}
+
 // The view composites only what changed; the result must equal compositing everything.
 TEST(ViewBuffer, PartialUpdatesMatchAFullRenderAtEveryZoom)
 {
