@@ -195,8 +195,7 @@ TEST_F(EffectFrame, FreesTheTwentyFourBitPairAndTemporaries)
 
 TEST_F(EffectFrame, WritesTheResultIntoTheLayer)
 {
-    if (engine::GetRGBA32Layer(IPLSrcBuffer32.data, kCanvasWidth * 4, 1) == 0)
-        GTEST_SKIP() << "pixel loads not linked yet";
+    ASSERT_NE(engine::GetRGBA32Layer(IPLSrcBuffer32.data, kCanvasWidth * 4, 1), 0);
     mask::maskActive = 0;
     Process("Basic Threshold", {400});
     const test::Image want = FilterOnImage("Basic Threshold", {400});
@@ -241,8 +240,6 @@ TEST(BufferAdjust, BadInputAndTheMemoAgree)
 
 TEST(BufferAdjust, GreysUnderHSLAndHSV)
 {
-    if (!test::ColourModelsLinked())
-        GTEST_SKIP() << "colour models not linked yet";
     uint8_t grey[4] = {100, 100, 100, 50};
     uint8_t hsl[4], hsv[4];
     std::memcpy(hsl, grey, 4);

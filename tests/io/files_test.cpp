@@ -339,18 +339,8 @@ TEST(FileFit, ThumbnailAndWebPictureBoxes)
     }
 }
 
-// The fitted copies need the resampler of the imaging layer.
-bool ResamplerPresent()
-{
-    uint8_t src[4 * 4 * 3] = {}, dst[2 * 2 * 3] = {};
-    return bindings::IS3DecimateImage(src, 4, 4, 12, dst, 2, 2, 6, 3, 1) != 0 &&
-           bindings::IS3ResizeImage(src, 4, 4, 12, dst, 2, 1, 6, 3, 0) != 0;
-}
-
 TEST(FileFit, ThumbnailAndWebPictureFiles)
 {
-    if (!ResamplerPresent())
-        GTEST_SKIP() << "resampling is not available in this build";
     struct Case {
         int32_t w, h;
         bool web;
