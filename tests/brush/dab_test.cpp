@@ -557,6 +557,25 @@ TEST_F(DabTest, RowsOffTheCanvasColumnsStillDrawPatternStarts)
 }
 
 // Sizes and tables that would leave the buffers, and dabs without a canvas or target.
+// Red dabs on a transparent layer: nothing but red lands, and the undo rectangle stays on the canvas.
+void ExpectOnlyRedInsideTheCanvas(bool untouched)
+{
+    SCOPED_TRACE("after the dabs");
+    const engine::Layer& layer = *engine::currentLayer;
+    for (size_t i = 0; i < size_t{kCanvasWidth} * kCanvasHeight; ++i) {
+        const uint16_t* p = layer.pixels + 4 * i;
+        ASSERT_EQ(p[1] | p[2], 0) << i;
+        if (untouched) {
+            ASSERT_EQ(p[0] | p[3], 0) << i;
+        }
+    }
+    EXPECT_GE(undo::undoDirtyLeft, 0);
+    EXPECT_GE(undo::undoDirtyTop, 0);
+    EXPECT_LE(undo::undoDirtyRight, kCanvasWidth);
+    EXPECT_LE(undo::undoDirtyBottom, kCanvasHeight);
+    EXPECT_STREQ(TAV_GetLastError(), "");
+}
+
 TEST_F(DabTest, BadSizesStayInsideTheBuffers)
 {
     for (int32_t n : {0, 1, kBrushArea, kBrushArea + 5, 999, 1000, 5000}) {
@@ -568,6 +587,7 @@ TEST_F(DabTest, BadSizesStayInsideTheBuffers)
         for (auto [x, y] : {std::pair{0, 0}, {32, 24}, {63, 47}, {-3, 50}})
             TAV_DrawDabGrit(x, y, 0xFF00, 0, 0);
         TAV_DrawDabGritMask(10, 10);
+        ExpectOnlyRedInsideTheCanvas(n == 0);
     }
     // Scale tables pointing far outside the brush area, up to the int32 limits, with and without the turn.
     SetSize(8);
@@ -580,6 +600,7 @@ TEST_F(DabTest, BadSizesStayInsideTheBuffers)
             TAV_DrawDabGrit(x, y, 0xFF00, 0, 0);
             TAV_DrawDabGritMask(x, y);
         }
+        ExpectOnlyRedInsideTheCanvas(false);
     }
 }
 
@@ -619,6 +640,14 @@ TEST_F(DabTest, ExtremeFieldsStayDefined)
             }
         }
     }
+    // Dabs of side 6 about (10..12, 10..12) reach no pixel outside (7..15, 7..15).
+    for (int32_t y = 0; y < kCanvasHeight; ++y)
+        for (int32_t x = 0; x < kCanvasWidth; ++x)
+            if (x < 7 || x > 15 || y < 7 || y > 15) {
+                ASSERT_EQ(Get(x, y), (Rgba{0, 0, 0, 0})) << x << "," << y;
+                ASSERT_EQ(MaskAt(x, y), 65535) << x << "," << y;
+            }
+    EXPECT_STREQ(TAV_GetLastError(), "");
 }
 
 TEST(DabWithoutCanvas, DoesNothingUnsafe)
