@@ -38,10 +38,10 @@ TEST_F(DabTest, NormalAndMultiplyPixels)
         {"multiply opaque", 33, {0x8000, 0xFF00, 0x4000, 65535}, 65535, 0x8000, 0x8000, 0xFF00, 256, {16383, 32639, 16319, 65535}},
         {"mode 0 uses the multiply rule", 0, {0x8000, 0xFF00, 0x4000, 65535}, 65535, 0x8000, 0x8000, 0xFF00, 256, {16383, 32639, 16319, 65535}},
     };
-    for (bool fast : {true, false}) {
-        brush::dabFastPaths = fast;
+    for (int32_t path = 0; path < kDabPaths; ++path) {
+        UsePath(path);
         for (const PixelCase& c : cases) {
-            SCOPED_TRACE(testing::Message() << c.name << (fast ? " (fast)" : " (general)"));
+            SCOPED_TRACE(testing::Message() << c.name << " (path " << path << ")");
             st.mixMode = c.mode;
             FillShape(c.coverage);
             Put(10, 10, c.dest);
@@ -72,16 +72,19 @@ TEST_F(DabTest, ModeTablePixels)
         {"grey alpha", 340, d, 0x8000, 0xFF00, 0x2000, 0x8000, 256, {32768, 32768, 32768, 50474}},
         {"unnamed mode leaves the pixel", 100, d, 65535, 0xFF00, 0x2000, 0x8000, 256, d},
     };
-    for (const PixelCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        st.mixMode = c.mode;
-        st.mixAmount = c.mixAmount;
-        st.mixInverse = 256 - c.mixAmount;
-        st.mixShift = static_cast<int32_t>(16.0 * (c.mixAmount - 127) / 127.0);
-        FillShape(c.coverage);
-        Put(10, 10, c.dest);
-        TAV_DrawDabGrit(10, 10, c.r, c.g, c.b);
-        EXPECT_EQ(Get(10, 10), c.want);
+    for (int32_t path = 0; path < kDabPaths; ++path) {
+        UsePath(path);
+        for (const PixelCase& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << " (path " << path << ")");
+            st.mixMode = c.mode;
+            st.mixAmount = c.mixAmount;
+            st.mixInverse = 256 - c.mixAmount;
+            st.mixShift = static_cast<int32_t>(16.0 * (c.mixAmount - 127) / 127.0);
+            FillShape(c.coverage);
+            Put(10, 10, c.dest);
+            TAV_DrawDabGrit(10, 10, c.r, c.g, c.b);
+            EXPECT_EQ(Get(10, 10), c.want);
+        }
     }
     // Amount 143 gives mixShift 2: a blend-buffer source with low bits loses its two lowest.
     st.mixMode = 295;
@@ -250,10 +253,10 @@ TEST_F(DabTest, CoverageByOpacityTextureAndMask)
         {"solid", 100, -1, 0x8000, 1, 65534},
         {"solid still protected by mask 0", 100, -1, 0, 1, 0},
     };
-    for (bool fast : {true, false}) {
-        brush::dabFastPaths = fast;
+    for (int32_t path = 0; path < kDabPaths; ++path) {
+        UsePath(path);
         for (const Case& c : cases) {
-            SCOPED_TRACE(testing::Message() << c.name << (fast ? " (fast)" : " (general)"));
+            SCOPED_TRACE(testing::Message() << c.name << " (path " << path << ")");
             st.alphaPercent = c.alphaPercent;
             st.alphaScale = static_cast<int32_t>(c.alphaPercent * 1.28);
             st.solidBrushMode = c.solid;
@@ -749,9 +752,8 @@ TEST_F(DabTest, FastPathsMatchTheGeneralKernel)
         // General kernel, scalar fast loop, AVX2 fast loop (where the processor has it).
         std::vector<uint16_t> results[3];
         const uint32_t seed = rng();
-        for (int path = 0; path < 3; ++path) {
-            brush::dabFastPaths = path > 0;
-            brush::dabSimd = path == 2;
+        for (int path = 0; path < kDabPaths; ++path) {
+            UsePath(path);
             std::memcpy(engine::currentLayer->pixels, start.data(), start.size() * 2);
             std::mt19937 positions(seed);
             brush::randomState = seed;
