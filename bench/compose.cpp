@@ -24,17 +24,23 @@ namespace {
 
 std::map<std::string, double> secondsPerRun; // filled by each benchmark, read by the summary
 
-// Runs f in the benchmark loop and records the mean seconds of one run under name.
-template <class F>
-void Timed(benchmark::State& state, const std::string& name, F&& f)
+// Runs f in the benchmark loop and records the mean seconds of one run under name. The untimed
+// reset before each run (a peer's fresh destination) is left out of both clocks, so it counts
+// against neither side of a ratio.
+template <class F, class Reset = void (*)()>
+void Timed(benchmark::State& state, const std::string& name, F&& f, Reset reset = [] {})
 {
-    const auto t0 = std::chrono::steady_clock::now();
+    double s = 0;
     int64_t runs = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        reset();
+        state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
         f();
+        s += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         ++runs;
     }
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     if (runs > 0)
         secondsPerRun[name] = s / static_cast<double>(runs);
 }
@@ -159,14 +165,14 @@ void BM_PixmanHalf(benchmark::State& state, const ModeCase* mc)
         pixman_image_create_bits(PIXMAN_rgba_float, side, side, reinterpret_cast<uint32_t*>(ps.dest.data()), stride);
     pixman_image_t* out = pixman_image_create_bits(PIXMAN_r8g8b8, side, side, reinterpret_cast<uint32_t*>(ps.out.data()),
                                                    ((side * 3 + 3) / 4) * 4);
-    Timed(state, std::string("pixman ") + mc->name, [&] {
-        state.PauseTiming();
-        std::memcpy(ps.dest.data(), white.data(), white.size() * sizeof(float));
-        state.ResumeTiming();
-        for (pixman_image_t* s : sources)
-            pixman_image_composite32(mc->op, s, nullptr, dst, 0, 0, 0, 0, 0, 0, side, side);
-        pixman_image_composite32(PIXMAN_OP_SRC, dst, nullptr, out, 0, 0, 0, 0, 0, 0, side, side);
-    });
+    Timed(
+        state, std::string("pixman ") + mc->name,
+        [&] {
+            for (pixman_image_t* s : sources)
+                pixman_image_composite32(mc->op, s, nullptr, dst, 0, 0, 0, 0, 0, 0, side, side);
+            pixman_image_composite32(PIXMAN_OP_SRC, dst, nullptr, out, 0, 0, 0, 0, 0, 0, side, side);
+        },
+        [&] { std::memcpy(ps.dest.data(), white.data(), white.size() * sizeof(float)); });
     for (pixman_image_t* s : sources)
         pixman_image_unref(s);
     pixman_image_unref(dst);

@@ -1,15 +1,19 @@
-// Dab throughput on a 4096 x 4096 canvas: soft round dabs (softness 128) of sides 16, 64 and 256 at
+// Dab throughput on a 4096 x 4096 canvas: hard round dabs (softness 0) of sides 16, 64 and 256 at
 // random positions, (a) Normal into the current layer, (b) into the paint layer, (c) with grit,
 // (d) with the blend buffer (copy, then a mode-32 dab). Peer: libmypaint's dabs of the same radius,
-// hardness 0.5 and opaque colour on a fixed tiled surface, each dab finished before the next.
+// hardness 1 (a hard disc, like softness 0) and opaque colour on a fixed tiled surface, each dab
+// finished before the next. Both sides check that their last dab left paint.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "brush/paint_layer.h"
+#include "engine/layers.h"
 #include "tavwork.h"
 
 #ifdef TAV_HAVE_MYPAINT
@@ -30,7 +34,7 @@ struct Position {
 };
 std::vector<Position> positions;
 
-// A soft round tool of side n through the tool exports: softness 128, opaque, mode 32; grit cells of 4
+// A hard round tool of side n through the tool exports: softness 0, opaque, mode 32; grit cells of 4
 // pixels when asked (pattern grit, density 200); blend strength 128 when asked.
 void SetBrush(int32_t n, bool grit, bool blend)
 {
@@ -38,7 +42,7 @@ void SetBrush(int32_t n, bool grit, bool blend)
     TAV_SetSize(n);
     TAV_SetAlpha(100);
     TAV_SetDensity(grit ? 201 : 256);
-    TAV_SetTool(1.0f, grit ? 4 : 0, 160, 200, 128, 0, 1 << 30, blend ? 128 : 0, 0, 0, 0, 0, 0, "", "", 0);
+    TAV_SetTool(1.0f, grit ? 4 : 0, 160, 200, 0, 0, 1 << 30, blend ? 128 : 0, 0, 0, 0, 0, 0, "", "", 0);
     TAV_SetColor(255, 128, 0);
 }
 
@@ -58,6 +62,18 @@ void Setup()
 
 enum Case { kCurrentLayer, kPaintLayer, kGrit, kBlend };
 
+// Some pixel of the dab's square about p carries alpha.
+bool PaintedNear(const tav::engine::Layer& layer, Position p, int32_t n)
+{
+    if (!layer.pixels)
+        return false;
+    for (int32_t y = std::max(0, p.y - n); y < std::min(kSide, p.y + n); ++y)
+        for (int32_t x = std::max(0, p.x - n); x < std::min(kSide, p.x + n); ++x)
+            if (layer.pixels[(static_cast<size_t>(y) * kSide + x) * 4 + 3] != 0)
+                return true;
+    return false;
+}
+
 void UsePaintLayer(bool on)
 {
     if (on)
@@ -73,12 +89,15 @@ void Dabs(benchmark::State& state, Case which)
     SetBrush(n, which == kGrit, which == kBlend);
     UsePaintLayer(which == kPaintLayer);
     size_t i = 0;
+    Position p{};
     for (auto _ : state) {
-        const Position p = positions[i++ % kPositions];
+        p = positions[i++ % kPositions];
         if (which == kBlend)
             TAV_CopyBlendBufferSurface(p.x, p.y, 64, 0);
         TAV_DrawDabGrit(p.x, p.y, 0xFF00, 0x8000, 0x0000);
     }
+    if (!PaintedNear(which == kPaintLayer ? tav::brush::paintLayer : tav::engine::layers[2], p, n))
+        state.SkipWithError("the last dab left no paint");
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
     state.counters["MPix/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * n * n / 1e6,
                                                   benchmark::Counter::kIsRate);
@@ -93,14 +112,17 @@ void MyPaintDabs(benchmark::State& state)
     static MyPaintFixedTiledSurface* surface = mypaint_fixed_tiled_surface_new(kSide, kSide);
     MyPaintSurface* s = mypaint_fixed_tiled_surface_interface(surface);
     size_t i = 0;
+    Position p{};
     for (auto _ : state) {
-        const Position p = positions[i++ % kPositions];
+        p = positions[i++ % kPositions];
         mypaint_surface_begin_atomic(s);
         mypaint_surface_draw_dab(s, static_cast<float>(p.x), static_cast<float>(p.y), n / 2.0f, 1.0f, 0.5f, 0.0f, 1.0f,
-                                 0.5f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f);
+                                 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f);
         MyPaintRectangle roi;
         mypaint_surface_end_atomic(s, &roi);
     }
+    if (mypaint_surface_get_alpha(s, static_cast<float>(p.x), static_cast<float>(p.y), 1.0f) <= 0.0f)
+        state.SkipWithError("the last dab left no paint");
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
     state.counters["MPix/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * n * n / 1e6,
                                                   benchmark::Counter::kIsRate);

@@ -92,7 +92,15 @@ void BM_Text(benchmark::State& state)
 }
 void BM_PanTransparent(benchmark::State& state)
 {
-    Run(state, [] { TAV_IPLPan(37, -21, 0, 0, 0, 0, 0, 1); });
+    // Back and forth: a pan one way only would leave a transparent layer after a few dozen runs.
+    int32_t sign = 1;
+    Run(state, [&] {
+        TAV_IPLPan(37 * sign, -21 * sign, 0, 0, 0, 0, 0, 1);
+        sign = -sign;
+    });
+    const uint16_t* centre = tav::engine::layers[1].pixels + (kPixels / 2 + kW / 2) * 4;
+    if (centre[3] == 0)
+        state.SkipWithError("the layer was panned away");
 }
 void BM_PanWrap(benchmark::State& state)
 {

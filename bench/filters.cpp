@@ -2,7 +2,9 @@
 // HSL buffer adjustment, and the "Anti Alias" eight-sweep pass against eight memcpy passes.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -59,6 +61,13 @@ struct Args {
 
 void RunFilter(benchmark::State& state, Args args, const std::vector<uint8_t>& picture = Picture())
 {
+    // A name the library does not know runs nothing at all and would time as a copy.
+    if (std::find_if(std::begin(tav::imaging::kFilterNames), std::end(tav::imaging::kFilterNames),
+                     [&](const char* n) { return std::strcmp(n, args.name) == 0; }) ==
+        std::end(tav::imaging::kFilterNames)) {
+        state.SkipWithError("unknown filter name");
+        return;
+    }
     std::vector<uint8_t> src = picture, dst(kBytes);
     for (auto _ : state) {
         tav::imaging::ApplyNamedFilterTo(src.data(), dst.data(), kSide, kSide, args.name, 0, args.a[0], args.a[1],
@@ -67,6 +76,8 @@ void RunFilter(benchmark::State& state, Args args, const std::vector<uint8_t>& p
         benchmark::DoNotOptimize(dst.data());
         benchmark::ClobberMemory();
     }
+    if (src != picture || dst == picture)
+        state.SkipWithError("the filter did not change the picture (or changed its source)");
     state.counters["ns_per_pixel"] = benchmark::Counter(double(state.iterations()) * kSide * kSide,
                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
@@ -90,9 +101,12 @@ void HSLAdjustOn(benchmark::State& state, const std::vector<uint8_t>& picture)
         state.PauseTiming();
         std::memcpy(px.data(), picture.data(), kBytes);
         state.ResumeTiming();
-        tav::imaging::ProcessBufferHSLAdjust(px.data(), kSide, kSide, 40, 20, -10);
+        if (tav::imaging::ProcessBufferHSLAdjust(px.data(), kSide, kSide, 40, 20, -10) != kSide)
+            state.SkipWithError("the adjustment refused the picture");
         benchmark::ClobberMemory();
     }
+    if (px == picture)
+        state.SkipWithError("the adjustment changed nothing");
     state.counters["ns_per_pixel"] = benchmark::Counter(double(state.iterations()) * kSide * kSide,
                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }

@@ -46,7 +46,10 @@ case "$job" in
     ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 run_tests build/asan
     scripts/fuzz.sh 30
     total=$(grep -h -oE 'tests failed out of [0-9]+' build/release/ctest.log build/asan/ctest.log | awk '{s += $NF} END {print s}')
-    echo "tests: ${total} passed, 0 failed" ;;
+    # A skip stands only for a missing machine capability (no AVX2, no ImageMagick): list each one.
+    skipped=$(grep -h -c '(Skipped)' build/release/ctest.log build/asan/ctest.log | awk '{s += $1} END {print s}')
+    grep -h '(Skipped)' build/release/ctest.log build/asan/ctest.log | sed 's/^ */skipped: /' || true
+    echo "tests: $((total - skipped)) passed, ${skipped} skipped, 0 failed" ;;
   *)
     echo "usage: scripts/bootstrap.sh [demo|test|build]" >&2; exit 2 ;;
 esac

@@ -30,6 +30,7 @@ out = f'''// Every export called with null pointers and one integer value for al
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "tavwork.h"
 
@@ -45,7 +46,19 @@ protected:
     void SetUp() override {{ unsetenv("DISPLAY"); }}
 }};
 
-TEST_P(EveryExport, WithoutCanvas) {{ CallEveryExport(GetParam()); }}
+// Without a canvas every export answers with its neutral result: no layer appears and no fault is
+// caught (the font chooser may still report that it has no desktop).
+void ExpectNoCanvasAppeared()
+{{
+    EXPECT_EQ(TAV_GetLayerCount(), 0);
+    EXPECT_EQ(std::string(TAV_GetLastError()).find("Excpt"), std::string::npos) << TAV_GetLastError();
+}}
+
+TEST_P(EveryExport, WithoutCanvas)
+{{
+    CallEveryExport(GetParam());
+    ExpectNoCanvasAppeared();
+}}
 
 TEST_P(EveryExport, WithSmallCanvas)
 {{
@@ -56,7 +69,9 @@ TEST_P(EveryExport, WithSmallCanvas)
     TAV_SetLayer(2);
     CallEveryExport(GetParam());
     TAV_DeleteImage();
+    TAV_SetLastError("");
     CallEveryExport(GetParam());
+    ExpectNoCanvasAppeared();
 }}
 
 INSTANTIATE_TEST_SUITE_P(Values, EveryExport, ::testing::Values(0, 1, -1, 7, 100000, INT32_MIN));

@@ -262,6 +262,8 @@ TEST(BlendBufferWithoutCanvas, EveryExportIsSafe)
         TAV_FilterBlendBuffer(290, 0);
         TAV_ClearBlendBuffer();
         TAV_FillBlendBuffer(0, 0, 0, 1);
+        EXPECT_FALSE(brush::blendBuffer); // nothing was made for them
+        EXPECT_STREQ(TAV_GetLastError(), "");
         TAV_CreateImage(nullptr, 64, 48, 32, 0);
         TAV_DeleteImage();
     }

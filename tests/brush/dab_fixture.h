@@ -43,6 +43,15 @@ protected:
         st.mixInverse = 0;
     }
 
+    // The three dab paths: 0 the general kernel, 1 the scalar fast rows, 2 the SIMD rows (where the
+    // processor has them; otherwise the scalar rows again).
+    static constexpr int32_t kDabPaths = 3;
+    static void UsePath(int32_t path)
+    {
+        brush::dabFastPaths = path > 0;
+        brush::dabSimd = path == 2;
+    }
+
     // Identity scale table of n entries and a dab shape of side n.
     void SetSize(int32_t n)
     {

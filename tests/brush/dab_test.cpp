@@ -38,10 +38,10 @@ TEST_F(DabTest, NormalAndMultiplyPixels)
         {"multiply opaque", 33, {0x8000, 0xFF00, 0x4000, 65535}, 65535, 0x8000, 0x8000, 0xFF00, 256, {16383, 32639, 16319, 65535}},
         {"mode 0 uses the multiply rule", 0, {0x8000, 0xFF00, 0x4000, 65535}, 65535, 0x8000, 0x8000, 0xFF00, 256, {16383, 32639, 16319, 65535}},
     };
-    for (bool fast : {true, false}) {
-        brush::dabFastPaths = fast;
+    for (int32_t path = 0; path < kDabPaths; ++path) {
+        UsePath(path);
         for (const PixelCase& c : cases) {
-            SCOPED_TRACE(testing::Message() << c.name << (fast ? " (fast)" : " (general)"));
+            SCOPED_TRACE(testing::Message() << c.name << " (path " << path << ")");
             st.mixMode = c.mode;
             FillShape(c.coverage);
             Put(10, 10, c.dest);
@@ -72,16 +72,19 @@ TEST_F(DabTest, ModeTablePixels)
         {"grey alpha", 340, d, 0x8000, 0xFF00, 0x2000, 0x8000, 256, {32768, 32768, 32768, 50474}},
         {"unnamed mode leaves the pixel", 100, d, 65535, 0xFF00, 0x2000, 0x8000, 256, d},
     };
-    for (const PixelCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        st.mixMode = c.mode;
-        st.mixAmount = c.mixAmount;
-        st.mixInverse = 256 - c.mixAmount;
-        st.mixShift = static_cast<int32_t>(16.0 * (c.mixAmount - 127) / 127.0);
-        FillShape(c.coverage);
-        Put(10, 10, c.dest);
-        TAV_DrawDabGrit(10, 10, c.r, c.g, c.b);
-        EXPECT_EQ(Get(10, 10), c.want);
+    for (int32_t path = 0; path < kDabPaths; ++path) {
+        UsePath(path);
+        for (const PixelCase& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << " (path " << path << ")");
+            st.mixMode = c.mode;
+            st.mixAmount = c.mixAmount;
+            st.mixInverse = 256 - c.mixAmount;
+            st.mixShift = static_cast<int32_t>(16.0 * (c.mixAmount - 127) / 127.0);
+            FillShape(c.coverage);
+            Put(10, 10, c.dest);
+            TAV_DrawDabGrit(10, 10, c.r, c.g, c.b);
+            EXPECT_EQ(Get(10, 10), c.want);
+        }
     }
     // Amount 143 gives mixShift 2: a blend-buffer source with low bits loses its two lowest.
     st.mixMode = 295;
@@ -250,10 +253,10 @@ TEST_F(DabTest, CoverageByOpacityTextureAndMask)
         {"solid", 100, -1, 0x8000, 1, 65534},
         {"solid still protected by mask 0", 100, -1, 0, 1, 0},
     };
-    for (bool fast : {true, false}) {
-        brush::dabFastPaths = fast;
+    for (int32_t path = 0; path < kDabPaths; ++path) {
+        UsePath(path);
         for (const Case& c : cases) {
-            SCOPED_TRACE(testing::Message() << c.name << (fast ? " (fast)" : " (general)"));
+            SCOPED_TRACE(testing::Message() << c.name << " (path " << path << ")");
             st.alphaPercent = c.alphaPercent;
             st.alphaScale = static_cast<int32_t>(c.alphaPercent * 1.28);
             st.solidBrushMode = c.solid;
@@ -557,6 +560,25 @@ TEST_F(DabTest, RowsOffTheCanvasColumnsStillDrawPatternStarts)
 }
 
 // Sizes and tables that would leave the buffers, and dabs without a canvas or target.
+// Red dabs on a transparent layer: nothing but red lands, and the undo rectangle stays on the canvas.
+void ExpectOnlyRedInsideTheCanvas(bool untouched)
+{
+    SCOPED_TRACE("after the dabs");
+    const engine::Layer& layer = *engine::currentLayer;
+    for (size_t i = 0; i < size_t{kCanvasWidth} * kCanvasHeight; ++i) {
+        const uint16_t* p = layer.pixels + 4 * i;
+        ASSERT_EQ(p[1] | p[2], 0) << i;
+        if (untouched) {
+            ASSERT_EQ(p[0] | p[3], 0) << i;
+        }
+    }
+    EXPECT_GE(undo::undoDirtyLeft, 0);
+    EXPECT_GE(undo::undoDirtyTop, 0);
+    EXPECT_LE(undo::undoDirtyRight, kCanvasWidth);
+    EXPECT_LE(undo::undoDirtyBottom, kCanvasHeight);
+    EXPECT_STREQ(TAV_GetLastError(), "");
+}
+
 TEST_F(DabTest, BadSizesStayInsideTheBuffers)
 {
     for (int32_t n : {0, 1, kBrushArea, kBrushArea + 5, 999, 1000, 5000}) {
@@ -568,6 +590,7 @@ TEST_F(DabTest, BadSizesStayInsideTheBuffers)
         for (auto [x, y] : {std::pair{0, 0}, {32, 24}, {63, 47}, {-3, 50}})
             TAV_DrawDabGrit(x, y, 0xFF00, 0, 0);
         TAV_DrawDabGritMask(10, 10);
+        ExpectOnlyRedInsideTheCanvas(n == 0);
     }
     // Scale tables pointing far outside the brush area, up to the int32 limits, with and without the turn.
     SetSize(8);
@@ -580,6 +603,7 @@ TEST_F(DabTest, BadSizesStayInsideTheBuffers)
             TAV_DrawDabGrit(x, y, 0xFF00, 0, 0);
             TAV_DrawDabGritMask(x, y);
         }
+        ExpectOnlyRedInsideTheCanvas(false);
     }
 }
 
@@ -619,6 +643,14 @@ TEST_F(DabTest, ExtremeFieldsStayDefined)
             }
         }
     }
+    // Dabs of side 6 about (10..12, 10..12) reach no pixel outside (7..15, 7..15).
+    for (int32_t y = 0; y < kCanvasHeight; ++y)
+        for (int32_t x = 0; x < kCanvasWidth; ++x)
+            if (x < 7 || x > 15 || y < 7 || y > 15) {
+                ASSERT_EQ(Get(x, y), (Rgba{0, 0, 0, 0})) << x << "," << y;
+                ASSERT_EQ(MaskAt(x, y), 65535) << x << "," << y;
+            }
+    EXPECT_STREQ(TAV_GetLastError(), "");
 }
 
 TEST(DabWithoutCanvas, DoesNothingUnsafe)
@@ -720,9 +752,8 @@ TEST_F(DabTest, FastPathsMatchTheGeneralKernel)
         // General kernel, scalar fast loop, AVX2 fast loop (where the processor has it).
         std::vector<uint16_t> results[3];
         const uint32_t seed = rng();
-        for (int path = 0; path < 3; ++path) {
-            brush::dabFastPaths = path > 0;
-            brush::dabSimd = path == 2;
+        for (int path = 0; path < kDabPaths; ++path) {
+            UsePath(path);
             std::memcpy(engine::currentLayer->pixels, start.data(), start.size() * 2);
             std::mt19937 positions(seed);
             brush::randomState = seed;

@@ -207,22 +207,18 @@ TEST_F(RenderTest, ModeFamiliesOverWhite)
 TEST_F(RenderTest, HalfTransparentStackMatchesTheFormulas)
 {
     // Screen over Normal over an empty backdrop, carried in floating point between the entries.
+    // Both alphas are 0x8000 / 65535 (about 0.5): Da' = 0.750008, alpha trunc(Da' x 65535) = 49151.
+    // Blue: S = 0xFF00 / 65280 = 1, D = 0xC000 / 65280 = 0.752941; X = Sca + Dca - Sca Dca = 0.688238,
+    // X / Da' = 0.917648, trunc(x 65280) = 59904. Likewise green 25936 and red 30026. Over the even
+    // checkerboard cell: (49151 x 59904 / 256 + 0xFFFF x 16384 / 256) / 256 = 0xEF7E.
     Layer(2, "Normal");
     Fill(2, {0x4000, 0x8000, 0xC000, 0x8000});
     Layer(3, "Screen");
     Fill(3, {0x8000, 0x2000, 0xFF00, 0x8000});
-    compose::FloatPixel d{{compose::FromColour16(0x4000), compose::FromColour16(0x8000), compose::FromColour16(0xC000)},
-                          compose::FromAlpha16(0x8000)};
-    const uint32_t c[3] = {0x8000, 0x2000, 0xFF00};
-    compose::BlendFloat(engine::kScreen, c, 0x8000, d);
-    uint32_t v[4] = {compose::ToColour16(d.c[0]), compose::ToColour16(d.c[1]), compose::ToColour16(d.c[2]),
-                     compose::ToAlpha16(d.a)};
     const std::vector<uint8_t> out = RenderAll();
-    for (int ch = 0; ch < 3; ++ch) {
-        const uint32_t cell = 0xFFFF; // (0, 0) is an even cell
-        const uint32_t want = (v[3] * v[2 - ch] / 256 + cell * (0xFFFF - v[3]) / 256) / 256;
-        EXPECT_EQ(At(out, 0, 0, ch), want >> 8) << ch;
-    }
+    const uint8_t want[3] = {0xEF, 0x8B, 0x97}; // blue, green, red
+    for (int ch = 0; ch < 3; ++ch)
+        EXPECT_EQ(At(out, 0, 0, ch), want[ch]) << ch;
 }
 
 TEST_F(RenderTest, LayerMaskScalesTheLayerBelow)

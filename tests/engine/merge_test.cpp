@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "brush/paint_layer.h"
-#include "compose/blend.h"
 #include "engine/buffer.h"
 #include "engine/canvas.h"
 #include "engine/layers.h"
@@ -411,40 +410,57 @@ TEST(MergeWithoutCanvas, EveryExportIsSafe)
 
 namespace {
 
-// The kernel's floating path against the shared formula evaluated straight from the stored values:
-// a seeded sweep over every mode, opacity below full so the opaque shortcut never applies.
-TEST_F(MergeTest, FloatingPathMatchesTheSharedFormula)
+// The floating path against values worked out from each mode's formula outside the engine. Pixel A:
+// source alpha 26214 (Sa = 0.4) over backdrop alpha 39321 (Da = 0.6), so Da' = 0.4 + 0.6 - 0.24 = 0.76,
+// alpha trunc(0.76 x 65535) = 49806, and each channel is trunc(X / 0.76 x 65280). Colours sit one unit
+// above quarter steps (48961 = 0.75 x 65280 + 1) so that no result lies on a truncation boundary.
+// Darken, red: Sca = 0.75 x 0.4 = 0.3, Dca = 0.1875 x 0.6 = 0.1125; min(Sca Da = 0.18, Dca Sa = 0.045)
+// + Rest (Sca x (1 - Da) + Dca x (1 - Sa) = 0.12 + 0.0675) = 0.2325; 0.2325 / 0.76 x 65280 gives 19971.
+// Pixel B (Sa = 0.2, Da = 0.8, Da' = 0.84) takes the other branch of the conditional modes.
+TEST_F(MergeTest, FloatingPathAgainstHandWorkedPixels)
 {
-    std::mt19937 random(99);
-    for (int32_t mode = 0; mode < kModeCount; ++mode) {
-        if (mode == kTexturize3)
-            continue;
-        for (int32_t trial = 0; trial < 200; ++trial) {
-            Pixel s{}, d{};
-            for (int32_t c = 0; c < 4; ++c) {
-                s[c] = static_cast<uint16_t>(random());
-                d[c] = static_cast<uint16_t>(random());
-            }
-            s[3] |= 1, d[3] |= 1;
-            const Pixel before = d;
-            MergeKernel(s.data(), 0, 0, 1, 1, 4, nullptr, d.data(), 0, 0, 4, mode, 0, 200, 0, 0);
-            uint32_t c[3] = {s[0], s[1], s[2]};
-            uint32_t w = s[3] * 201u / 256u;
-            int32_t combine = mode;
-            compose::AlphaModePreStep(combine, c, w, brush::alphaLayerOpacity);
-            Pixel want = before;
-            if (w != 0 && combine != kTexturize3) {
-                compose::FloatPixel back{{compose::FromColour16(before[0]), compose::FromColour16(before[1]),
-                                          compose::FromColour16(before[2])},
-                                         compose::FromAlpha16(before[3])};
-                compose::BlendFloat(combine, c, w, back);
-                want = {static_cast<uint16_t>(compose::ToColour16(back.c[0])),
-                        static_cast<uint16_t>(compose::ToColour16(back.c[1])),
-                        static_cast<uint16_t>(compose::ToColour16(back.c[2])),
-                        static_cast<uint16_t>(compose::ToAlpha16(back.a))};
-            }
-            ASSERT_EQ(d, want) << "mode " << mode << " trial " << trial;
-        }
+    const Pixel srcA{48961, 16321, 32641, 26214}, dstA{12241, 44881, 28561, 39321};
+    const Pixel srcB{65000, 8161, 40801, 13107}, dstB{4081, 8161, 40801, 52428};
+    struct Case {
+        int32_t mode;
+        bool pixelB;
+        Pixel want;
+    };
+    const Case cases[] = {
+        {kNormal, false, {31567, 29849, 30708, 49806}},
+        {kMultiply, false, {19005, 28238, 24910, 49806}},
+        {kScreen, false, {32533, 40478, 35217, 49806}},
+        {kDarken, false, {19971, 29849, 29419, 49806}},
+        {kDarken, true, {6981, 8161, 40801, 55049}},
+        {kLighten, false, {31567, 38868, 30708, 49806}},
+        {kLighten, true, {18585, 8161, 40801, 55049}},
+        {kDifference, false, {27701, 33714, 21689, 49806}},
+        {kNegation, false, {29634, 36935, 30708, 49806}},
+        {kExclusion, false, {29634, 36935, 30708, 49806}},
+        {kOverlay, false, {21904, 35647, 29420, 49806}},
+        {kOverlay, true, {7752, 6995, 41966, 55049}},
+        {kHardLight, false, {28346, 31782, 29420, 49806}},
+        {kHardLight, true, {18538, 6995, 41966, 55049}},
+        {kSoftLight, false, {22502, 36654, 29420, 49806}}, // branches: sqrt, 2 Sca < Sa, sqrt
+        {kSoftLight, true, {8788, 7140, 41315, 55049}},    // 8 Dca <= Da, 2 Sca < Sa, sqrt
+        {kDodge, false, {31569, 43593, 38439, 49806}},
+        {kDodge, true, {18638, 8383, 45463, 55049}},
+        {kBurn, false, {16105, 24695, 20400, 49806}},
+        {kBurn, true, {6931, 6606, 38003, 55049}},
+        {kReflect, false, {31567, 29849, 30708, 49806}},
+        {kGlow, false, {31567, 29849, 30708, 49806}},
+        {kAdd, false, {26929, 33457, 30193, 65535}},
+        {kSubtract, false, {11261, 17789, 14525, 65535}},
+        // Texturize: L = 97923 / 195840, t = (L - 0.5) x 0.4, M = mean(D + t); the backdrop alpha stays.
+        {kTexturize, false, {15643, 65280, 42843, 39321}},
+        {kTexturize2, false, {20402, 65280, 47602, 39321}},
+        {kTexturize3, false, dstA},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << kModeNames[c.mode] << (c.pixelB ? " B" : " A"));
+        Pixel s = c.pixelB ? srcB : srcA, d = c.pixelB ? dstB : dstA;
+        MergeKernel(s.data(), 0, 0, 1, 1, 4, nullptr, d.data(), 0, 0, 4, c.mode, 0, 256, 0, 0);
+        EXPECT_EQ(d, c.want);
     }
 }
 

@@ -1,6 +1,7 @@
 // Layer and undo exports called with bad slots, null buffers and without a canvas.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -39,17 +40,20 @@ void RunEverySpineCall()
     TAV_ReduceUndo(100);
     TAV_ClearUndo();
     EXPECT_EQ(TAV_CanUndo(), 0);
+    EXPECT_STREQ(TAV_GetLastError(), "");
 }
 
 TEST(SpineBadInput, BeforeCanvasAndAfterDelete)
 {
     TAV_SetUndoLevels(10);
     RunEverySpineCall();
+    EXPECT_EQ(TAV_GetLayerCount(), 0);
     TAV_CreateImage(nullptr, 16, 16, 8, 0);
     TAV_CreateLayer(2, 16, 16);
     TAV_SetLayer(2);
     TAV_DeleteImage();
     RunEverySpineCall();
+    EXPECT_EQ(TAV_GetLayerCount(), 0);
     TAV_DeleteImage();
 }
 
@@ -57,12 +61,25 @@ TEST(SpineBadInput, WithCanvasAndHalfFilledStack)
 {
     TAV_CreateImage(nullptr, 16, 12, 8, 0);
     TAV_SetUndoLevels(10);
+    TAV_CreateLayer(1, 16, 12);
     TAV_CreateLayer(2, 16, 12);
     TAV_CreateLayer(3, 4, 4); // not canvas-sized: whole-canvas copies must skip it
     TAV_SetLayer(3);
     TAV_SaveUndoBuffer(1, 1);
     TAV_Undo();
+    // Slot 1 is named by no call: whatever the others do, it keeps its content and options.
+    std::vector<uint16_t> background(16 * 12 * 4);
+    for (size_t i = 0; i < background.size(); ++i)
+        background[i] = static_cast<uint16_t>(i * 2654435761u >> 16);
+    TAV_SetLayerData(background.data(), 1);
+    const tav::engine::Layer before = tav::engine::layers[1];
     RunEverySpineCall();
+    const tav::engine::Layer& after = tav::engine::layers[1];
+    ASSERT_EQ(after.pixels, before.pixels);
+    EXPECT_TRUE(std::equal(background.begin(), background.end(), after.pixels));
+    EXPECT_EQ(after.visible, before.visible);
+    EXPECT_EQ(after.mode, before.mode);
+    EXPECT_EQ(tav::engine::canvasWidth, 16);
     TAV_DeleteImage();
 }
 

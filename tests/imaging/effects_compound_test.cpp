@@ -332,8 +332,8 @@ TEST_F(CompoundEffects, AlphaRoutingDistortsAlphaAsTheColourChannel)
     Image alphaAsRed = image, colour = image;
     for (size_t i = 0; i < alphaAsRed.px.size(); i += 4)
         alphaAsRed.px[i] = image.px[i + 3];
-    if (!RunScriptEffect(alphaAsRed, 52, {{3, 30}}) || !RunScriptEffect(colour, 52, {{3, 30}}))
-        GTEST_SKIP() << "the script library does not run effect 52";
+    ASSERT_TRUE(RunScriptEffect(alphaAsRed, 52, {{3, 30}}));
+    ASSERT_TRUE(RunScriptEffect(colour, 52, {{3, 30}}));
     Run("Seamless", {{100}});
     const Image after = Layer();
     size_t moved = 0;
@@ -397,8 +397,8 @@ TEST_F(CompoundEffects, PatternizerTiltValuesAreDoubleArithmetic)
     // 4 = trunc(4 x A5 - 200) = -199; the last step about n = trunc(1234 / 32767 x 50000) = 1882.
     Image want = image, wrong = image;
     const int32_t n = 1882;
-    if (!RunScriptEffect(want, 54, {{3, -248}, {4, -199}}) || !RunScriptEffect(wrong, 54, {{3, -249}, {4, -199}}))
-        GTEST_SKIP() << "the script library does not run effect 54";
+    ASSERT_TRUE(RunScriptEffect(want, 54, {{3, -248}, {4, -199}}));
+    ASSERT_TRUE(RunScriptEffect(wrong, 54, {{3, -249}, {4, -199}}));
     ASSERT_NE(want.px, wrong.px) << "the tilt value must show in the picture";
     ASSERT_TRUE(RunScriptEffect(want, 49, {{3, n % 250}, {4, n / 250}, {5, 1}, {6, 0}}));
     Run("Patternizer", {{0, 0, 0, 500, 2, 1000}});
@@ -420,8 +420,8 @@ TEST_F(CompoundEffects, GeneratorCountScalesTheAmountInDouble)
         bindings::IS3RGBAToBGRA(img.px.data(), img.width, img.height, img.width * 4);
         return ok;
     };
-    if (!blobs(want, 6) || !blobs(wrong, 7))
-        GTEST_SKIP() << "the script library does not run effect 20";
+    ASSERT_TRUE(blobs(want, 6));
+    ASSERT_TRUE(blobs(wrong, 7));
     ASSERT_NE(want.px, wrong.px) << "the count must show in the picture";
     Run("Blobs", {{14, 500}, {}, 1});
     EXPECT_TRUE(Layer().px == want.px);

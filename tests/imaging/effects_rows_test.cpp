@@ -53,9 +53,6 @@ int32_t Process(const char* name, const Controls& c)
                                f[3], f[4], f[5], 10, 20, 30, nullptr);
 }
 
-// Amount of a slider value, as the dispatcher computes it.
-float A(int32_t slider) { return static_cast<float>(slider * 0.1); }
-
 class EffectRows : public test::CanvasTest {
 protected:
     test::Image image{W, H};
@@ -129,55 +126,64 @@ TEST_F(EffectRows, ThirtyTwoBitRowsRunTheirCallInTheirFrame)
         Controls controls;
         Frame frame;
         Call32 call;
+        Call32 otherRounding = {}; // the call with a nearby choice (2.56 for 2.55, rounding for truncation)
     };
+    // Expected arguments are worked out by hand from the controls, at values where the rounding
+    // choices part: slider 735 is the amount 73.5.
     const Case cases[] = {
-        {"Blur", {{730}}, Frame::kPremultiplied,
-         [](uint8_t* s, uint8_t* d) { return IS3BlurImage(s, W, H, 4, W4, d, W4, 73, 15); }},
-        {"Blur More", {{300, 640}}, Frame::kPremultiplied,
-         [](uint8_t* s, uint8_t* d) { return ISE40_BlurImage(s, W, H, d, 4, W4, W4, 6, float(A(640) * 0.01), 15); }},
+        {"Blur", {{735}}, Frame::kPremultiplied, // trunc(73.5)
+         [](uint8_t* s, uint8_t* d) { return IS3BlurImage(s, W, H, 4, W4, d, W4, 73, 15); },
+         [](uint8_t* s, uint8_t* d) { return IS3BlurImage(s, W, H, 4, W4, d, W4, 74, 15); }},
+        {"Blur More", {{375, 640}}, Frame::kPremultiplied, // trunc(37.5 x 0.2) = 7
+         [](uint8_t* s, uint8_t* d) { return ISE40_BlurImage(s, W, H, d, 4, W4, W4, 7, 0.64f, 15); }},
         {"Gaussian Blur", {{0}}, Frame::kPremultiplied,
          [](uint8_t* s, uint8_t* d) { return IS40_GaussianBlurImage(s, W, H, 4, W4, d, W4, 0.6f, 15); }},
         {"Gaussian Blur", {{500}, {1}}, Frame::kPremultiplied,
-         [](uint8_t* s, uint8_t* d) { return IS40_GaussianBlurImage(s, W, H, 4, W4, d, W4, float(50 * 0.01 * (64 * 0.05)), 15); }},
+         [](uint8_t* s, uint8_t* d) { return IS40_GaussianBlurImage(s, W, H, 4, W4, d, W4, 1.6f, 15); }},
         {"Gaussian Blur", {{500}, {0x100}}, Frame::kPremultiplied, // the flag's low byte is 0
-         [](uint8_t* s, uint8_t* d) { return IS40_GaussianBlurImage(s, W, H, 4, W4, d, W4, float(A(500) * 0.4 + 0.6), 15); }},
+         [](uint8_t* s, uint8_t* d) { return IS40_GaussianBlurImage(s, W, H, 4, W4, d, W4, 20.6f, 15); }},
         {"Gaussian Blur", {{0}, {1}}, Frame::kPremultiplied,
          [](uint8_t* s, uint8_t* d) { return IS40_GaussianBlurImage(s, W, H, 4, W4, d, W4, 0.0f, 15); }},
-        {"Motion Blur", {{750, 400, 120}}, Frame::kPremultiplied,
-         [](uint8_t* s, uint8_t* d) { return ISE3MotionBlur(s, W, H, W4, d, W4, 4, 90.0f, float(A(400) * rows::k02f), 12, 0); }},
-        {"Radial Blur", {{400, 90}}, Frame::kPremultiplied,
-         [](uint8_t* s, uint8_t* d) { return ISE3MotionBlur(s, W, H, W4, d, W4, 4, 0, float(A(400) * rows::k02f), 9, 1); }},
-        {"Zoom Blur", {{400, 90}}, Frame::kPremultiplied,
-         [](uint8_t* s, uint8_t* d) { return ISE3MotionBlur(s, W, H, W4, d, W4, 4, 0, float(A(400) * rows::k02f), 9, 2); }},
+        {"Motion Blur", {{750, 400, 125}}, Frame::kPremultiplied, // 75 x 3.6 - 180 = 90; trunc(12.5)
+         [](uint8_t* s, uint8_t* d) { return ISE3MotionBlur(s, W, H, W4, d, W4, 4, 90.0f, 8.0f, 12, 0); }},
+        {"Radial Blur", {{400, 95}}, Frame::kPremultiplied,
+         [](uint8_t* s, uint8_t* d) { return ISE3MotionBlur(s, W, H, W4, d, W4, 4, 0, 8.0f, 9, 1); }},
+        {"Zoom Blur", {{400, 95}}, Frame::kPremultiplied,
+         [](uint8_t* s, uint8_t* d) { return ISE3MotionBlur(s, W, H, W4, d, W4, 4, 0, 8.0f, 9, 2); }},
         {"Brightness and Contrast", {{600, 700}}, Frame::kInPlace,
-         [](uint8_t* s, uint8_t*) { return IS3AdjustBrightnessContrast(s, W, H, 4, W4, A(600) * 0.01 * 2 - 1, A(700) * 0.01 * 2 - 1, 1); }},
+         [](uint8_t* s, uint8_t*) { return IS3AdjustBrightnessContrast(s, W, H, 4, W4, 0.2, 0.4, 1); }},
         {"Contrast Mask", {{360}, {1}}, Frame::kInPlace,
-         [](uint8_t* s, uint8_t*) { return ISE40_ContrastMaskImage(s, W, H, 4, W4, 1, A(360) * (1.0 / 18) + 2, 0); }},
-        {"Gamma", {{300}}, Frame::kInPlace, [](uint8_t* s, uint8_t*) { return IS3AdjustGamma(s, W, H, 4, W4, A(300) * 0.01 * 2, 0); }},
-        {"Histogram Equalize", {{100, 900}}, Frame::kInPlace,
-         [](uint8_t* s, uint8_t*) { return IS40_BrightnessHistogramEqualizeImage(s, W, H, 4, W4, 25, 230, 15); }},
+         [](uint8_t* s, uint8_t*) { return ISE40_ContrastMaskImage(s, W, H, 4, W4, 1, 4.0, 0); }},
+        {"Gamma", {{300}}, Frame::kInPlace, [](uint8_t* s, uint8_t*) { return IS3AdjustGamma(s, W, H, 4, W4, 0.6, 0); }},
+        {"Histogram Equalize", {{500, 900}}, Frame::kInPlace, // 50 x 2.559 = 127.95, 90 x 2.559 = 230.31
+         [](uint8_t* s, uint8_t*) { return IS40_BrightnessHistogramEqualizeImage(s, W, H, 4, W4, 127, 230, 15); },
+         [](uint8_t* s, uint8_t*) { return IS40_BrightnessHistogramEqualizeImage(s, W, H, 4, W4, 128, 230, 15); }},
         {"Histogram Stretch", {{50, 30}}, Frame::kInPlace,
-         [](uint8_t* s, uint8_t*) { return IS40_BrightnessHistogramStretchImage(s, W, H, 4, W4, A(50), A(30), 0, 0); }},
+         [](uint8_t* s, uint8_t*) { return IS40_BrightnessHistogramStretchImage(s, W, H, 4, W4, 5.0, 3.0, 0, 0); }},
         {"Histogram Equalize PHASED OUT", {{100, 900}}, Frame::kInPlace,
          [](uint8_t* s, uint8_t*) { return IS40_HistogramEqualizeImage(s, W, H, 4, W4, 25, 230, 15); }},
         {"Histogram Stretch PHASED OUT", {{50, 30}}, Frame::kInPlace,
-         [](uint8_t* s, uint8_t*) { return IS40_HistogramStretchImage(s, W, H, 4, W4, A(50), A(30), 0, 15); }},
+         [](uint8_t* s, uint8_t*) { return IS40_HistogramStretchImage(s, W, H, 4, W4, 5.0, 3.0, 0, 15); }},
         {"Brightness Histogram Stretch HSL", {{50, 30}}, Frame::kInPlace,
-         [](uint8_t* s, uint8_t*) { return IS3BrightnessHistogramStretchImageInHSL(s, W, H, 4, W4, A(50), A(30), 0); }},
-        {"Adjust Color Balance", {{700, 300, 510, 900}, {1, 0, 1}}, Frame::kInPlace,
+         [](uint8_t* s, uint8_t*) { return IS3BrightnessHistogramStretchImageInHSL(s, W, H, 4, W4, 5.0, 3.0, 0); }},
+        {"Adjust Color Balance", {{700, 295, 510, 900}, {1, 0, 1}}, Frame::kInPlace, // trunc(29.5 - 50) = -20
          [](uint8_t* s, uint8_t*) { return ISE40_AdjustImageColorBalance(s, W, H, 4, W4, 20, -20, 1, 0, 0, 0, 20, -20, 1, 40, 0); }},
         {"Duotone", {{1000, 500, 205}}, Frame::kInPlace,
          [](uint8_t* s, uint8_t*) { return ISE3DuotoneImage(s, W, H, 4, W4, 100 + 256 * 50 + 65536 * 20, 0); }},
         {"Hyper Saturation", {{800}}, Frame::kInPlace,
-         [](uint8_t* s, uint8_t*) { return IS3ModifyImageSaturation(s, W, H, 4, W4, (A(800) - 50) * 0.02 * 9 + 1); }},
-        {"Threshold", {{300, 800}}, Frame::kInPlace,
-         [](uint8_t* s, uint8_t*) { return ISE3ThresholdFilter(s, W, H, 4, W4, int32_t(A(300) * 2.55), int32_t(A(800) * 2.55), 15); }},
-        {"Tint", {{750}}, Frame::kInPlace, [](uint8_t* s, uint8_t*) { return ISE3AdjustTint(s, W, H, 4, W4, 90, 0); }},
+         [](uint8_t* s, uint8_t*) { return IS3ModifyImageSaturation(s, W, H, 4, W4, 6.4); }},
+        {"Threshold", {{395, 805}}, Frame::kInPlace, // 39.5 x 2.55 = 100.725, 80.5 x 2.55 = 205.275
+         [](uint8_t* s, uint8_t*) { return ISE3ThresholdFilter(s, W, H, 4, W4, 100, 205, 15); },
+         [](uint8_t* s, uint8_t*) { return ISE3ThresholdFilter(s, W, H, 4, W4, 101, 206, 15); }},
+        {"Tint", {{245}}, Frame::kInPlace, // 24.5 x 3.6 - 180 = -91.8
+         [](uint8_t* s, uint8_t*) { return ISE3AdjustTint(s, W, H, 4, W4, -91, 0); },
+         [](uint8_t* s, uint8_t*) { return ISE3AdjustTint(s, W, H, 4, W4, -92, 0); }},
         {"Horizontal Flip", {}, Frame::kInPlace, [](uint8_t* s, uint8_t*) { return IS3HorizontalFlipImage(s, W, H, 4, W4); }},
         {"Vertical Flip", {}, Frame::kInPlace, [](uint8_t* s, uint8_t*) { return IS3VerticalFlipImage(s, W4, H); }},
         {"Despeckle", {}, Frame::kInPlace, [](uint8_t* s, uint8_t*) { return IS3DespeckleImage(s, W, H, 4, W4, 7); }},
-        {"Add Gaussian Noise", {{45}, {0x101}}, Frame::kInPlace,
-         [](uint8_t* s, uint8_t*) { return ISE3AddGaussianNoise(s, W, H, 4, W4, 900, 0, 0, 1, 7); }},
+        {"Add Gaussian Noise", {{46}, {0x101}}, Frame::kInPlace, // float(4.6) x 200 = 919.99998
+         [](uint8_t* s, uint8_t*) { return ISE3AddGaussianNoise(s, W, H, 4, W4, 919, 0, 0, 1, 7); },
+         [](uint8_t* s, uint8_t*) { return ISE3AddGaussianNoise(s, W, H, 4, W4, 920, 0, 0, 1, 7); }},
         {"Add Negative Exponential Noise", {{45}}, Frame::kInPlace,
          [](uint8_t* s, uint8_t*) { return ISE3AddNegativeExpNoise(s, W, H, 4, W4, 900, 0, 7); }},
         {"Add Rayleigh Noise", {{45}}, Frame::kInPlace,
@@ -187,7 +193,7 @@ TEST_F(EffectRows, ThirtyTwoBitRowsRunTheirCallInTheirFrame)
         {"Mosaic", {{130}}, Frame::kPremultipliedInPlace,
          [](uint8_t* s, uint8_t*) { return ISE3MosaicImage(s, W, H, 4, W4, 6); }},
         {"Mosaic", {{10}}, Frame::kPremultipliedInPlace, [](uint8_t* s, uint8_t*) { return ISE3MosaicImage(s, W, H, 4, W4, 1); }},
-        {"Arithmetic Mean", {{150}}, Frame::kPremultiplied,
+        {"Arithmetic Mean", {{175}}, Frame::kPremultiplied, // trunc(17.5 x 0.2)
          [](uint8_t* s, uint8_t* d) { return ISE3ArithmeticMeanFilter(s, W, H, d, 4, W4, W4, 3, 15); }},
         {"Geometric Mean", {{150}}, Frame::kSourceAsLeft,
          [](uint8_t* s, uint8_t* d) { return ISE3GeometricMeanFilter(s, W, H, d, 4, W4, W4, 3, 15); }},
@@ -210,7 +216,12 @@ TEST_F(EffectRows, ThirtyTwoBitRowsRunTheirCallInTheirFrame)
         std::vector<uint8_t> src = image.px, dst(kPixels * 4);
         if (c.frame == Frame::kPremultiplied || c.frame == Frame::kPremultipliedInPlace)
             brush::AdjustRGBA32PreFilter(src.data(), W, H);
+        std::vector<uint8_t> other = src, otherDst = dst;
         ASSERT_NE(c.call(src.data(), dst.data()), 0);
+        if (c.otherRounding) { // the case can tell the two choices apart
+            c.otherRounding(other.data(), otherDst.data());
+            EXPECT_TRUE(other != src || otherDst != dst) << "the nearby value gives the same picture";
+        }
         std::vector<uint8_t>& result = c.frame == Frame::kPremultiplied || c.frame == Frame::kSourceAsLeft ? dst : src;
         if (c.frame == Frame::kPremultiplied || c.frame == Frame::kPremultipliedInPlace)
             brush::AdjustRGBA32PostFilter(result.data(), W, H);
@@ -316,34 +327,31 @@ TEST_F(EffectRows, TwentyFourBitRowsChangeColourOnly)
         {"Posterize", {}, true, [](auto& s, auto&, auto&) { return ISE3PosterizeRGB(s.data(), W, H, W3, 0); }},
         {"Solarize", {}, true, [](auto& s, auto&, auto&) { return ISE3SolarizeImage(s.data(), W, H, 3, W3, 0); }},
         {"Watercolor Tint", {{700}, {0, 1}}, false,
-         [](auto& s, auto& d, auto&) { return ISE3WatercolorTintRGB(s.data(), W, H, W3, d.data(), W3, float(A(700) * 0.01), 2); }},
-        {"Dust and Scratches", {{15, 500, 800}}, false,
-         [](auto& s, auto& d, auto&) {
-             return ISE3DustAndScratches(s.data(), W, H, d.data(), 3, W3, W3, 2, int32_t(255 - A(500) * 2.559), float(A(800) * 0.01), 7);
-         }},
+         [](auto& s, auto& d, auto&) { return ISE3WatercolorTintRGB(s.data(), W, H, W3, d.data(), W3, 0.7f, 2); }},
+        {"Dust and Scratches", {{15, 400, 800}}, false, // 255 - 40 x 2.559 = 152.64
+         [](auto& s, auto& d, auto&) { return ISE3DustAndScratches(s.data(), W, H, d.data(), 3, W3, W3, 2, 152, 0.8f, 7); }},
         {"Halftone", {{150}, {1}}, true, [](auto& s, auto&, auto&) { return ISE3HalftoneImage(s.data(), W, H, 3, W3, 7, 1); }},
         {"Color Noise", {{400}}, true,
          [](auto& s, auto&, auto&) { return ISE3GenerateColoredNoise(s.data(), W, H, W3, 10 + 256 * 20 + 65536 * 30, 40, 0); }},
         {"Hugo Noise", {{500, 300, 400}}, false,
          [&](auto&, auto& d, auto&) {
              std::vector<uint8_t> plane(kPixels);
-             return ISE3GenerateHugoNoise(plane.data(), W, H, W, 4, float(10 - A(300) * 0.1), float(1 - A(400) * 0.01)) &&
+             return ISE3GenerateHugoNoise(plane.data(), W, H, W, 4, 7.0f, 0.6f) &&
                     planeTo24(plane, d);
          }},
         {"Perlin Noise", {{300}}, false,
          [&](auto&, auto& d, auto&) {
              std::vector<uint8_t> plane(kPixels);
-             return ISE3GeneratePerlinNoise(plane.data(), W, H, W, float(1 - A(300) * 0.01)) && planeTo24(plane, d);
+             return ISE3GeneratePerlinNoise(plane.data(), W, H, W, 0.7f) && planeTo24(plane, d);
          }},
-        {"Sharpen", {{450}}, false,
+        {"Sharpen", {{455}}, false, // trunc(45.5)
          [](auto& s, auto& d, auto&) { return IS3SharpenImage(s.data(), W, H, 3, W3, d.data(), W3, 45, 7); }},
-        {"Sharpen More", {{300, 700}}, false,
-         [](auto& s, auto& d, auto&) { return ISE3SharpenImage(s.data(), W, H, d.data(), 3, W3, W3, 3, float(A(700) * 0.01), 7); }},
+        {"Sharpen More", {{350, 700}}, false, // trunc(35 x 0.1) = 3
+         [](auto& s, auto& d, auto&) { return ISE3SharpenImage(s.data(), W, H, d.data(), 3, W3, W3, 3, 0.7f, 7); }},
         {"Unsharp Mask", {{100, 800, 500, 250}}, false,
          [](auto& s, auto& d, auto&) {
              for (int pass = 0; pass < 2; ++pass) {
-                 if (!IS3UnsharpMaskImage(s.data(), W, H, 3, W3, d.data(), W3, 25, float(A(800) * 0.01),
-                                          float(A(500) * rows::k004f + 0.2), 7))
+                 if (!IS3UnsharpMaskImage(s.data(), W, H, 3, W3, d.data(), W3, 25, 0.8f, 2.2f, 7))
                      return 0;
                  s = d;
              }
@@ -351,7 +359,7 @@ TEST_F(EffectRows, TwentyFourBitRowsChangeColourOnly)
          }},
         {"Unsharp Mask", {{100, 800, 500, 95}}, false,
          [](auto& s, auto& d, auto&) {
-             return IS3UnsharpMaskImage(s.data(), W, H, 3, W3, d.data(), W3, 25, float(A(800) * 0.01), float(A(500) * rows::k004f + 0.2), 7);
+             return IS3UnsharpMaskImage(s.data(), W, H, 3, W3, d.data(), W3, 25, 0.8f, 2.2f, 7);
          }},
         {"Halftone", {{10}}, true, [](auto& s, auto&, auto&) { return ISE3HalftoneImage(s.data(), W, H, 3, W3, 1, 0); }},
         {"Bevel", {{400, 1000, 500, 300, 200, 100}}, true,
@@ -364,8 +372,7 @@ TEST_F(EffectRows, TwentyFourBitRowsChangeColourOnly)
          [&](auto& s, auto& d, auto&) {
              std::vector<uint8_t> plane;
              return grey(s.data(), 3, plane) &&
-                    IS3EmbossRGB(plane.data(), W, H, W, float(A(250) * 3.6 * (1.0 / 360) * 6.28),
-                                 float(A(400) * 3.6 * (1.0 / 360) * 3.14), 30, s.data(), W3, d.data(), W3);
+                    IS3EmbossRGB(plane.data(), W, H, W, 1.57f, 1.256f, 30, s.data(), W3, d.data(), W3);
          }},
         {"Fingerprint", {{500, 300}, {1}}, false,
          [&](auto&, auto& d, auto& rgba) {
@@ -375,7 +382,7 @@ TEST_F(EffectRows, TwentyFourBitRowsChangeColourOnly)
          }},
         {"Gausy", {{500, 600, 100}, {}, 1}, false,
          [](auto& s, auto& d, auto&) {
-             return ISE3GauzyRGB(s.data(), W, H, W3, d.data(), W3, float(A(500) * 0.01), float(A(600) * 0.01), float(A(100) * 0.01), 1);
+             return ISE3GauzyRGB(s.data(), W, H, W3, d.data(), W3, 0.5f, 0.6f, 0.1f, 1);
          }},
         {"Scribble", {{700}, {1}, 2}, false,
          [](auto& s, auto& d, auto&) { return ISE3Scribble(s.data(), W, H, d.data(), 2, 1, 70); }},
@@ -383,8 +390,7 @@ TEST_F(EffectRows, TwentyFourBitRowsChangeColourOnly)
          [&](auto& s, auto& d, auto&) {
              std::vector<uint8_t> plane, out(kPixels);
              return grey(s.data(), 3, plane) &&
-                    ISE3CannyEdgeDetector(plane.data(), W, H, out.data(), float(A(300) * 1.8 * 0.01 + 0.6),
-                                          float(A(500) * 0.3 * 0.01 + 0.2), float(A(700) * 0.3 * 0.01 * 0.6)) &&
+                    ISE3CannyEdgeDetector(plane.data(), W, H, out.data(), 1.14f, 0.35f, 0.126f) &&
                     planeTo24(out, d);
          }},
     };
@@ -422,7 +428,7 @@ TEST_F(EffectRows, TransformRowsAddOneTransformAndProcess)
         {"Elliptical", {{500, 250}, {}, 1}, [] { return ISE3AddEllipticalTransform(W, H, 32, 12, 0, 0, 1); }},
         {"Lens", {{400}}, [] { return ISE3AddLensTransform(W, H, 25, 0, 0); }},
         {"Marble", {{500, 250, 1000}},
-         [] { return ISE3AddMarbleTransform(W, H, float(A(500) * 0.01 * 5 + 0.5), float(A(250) * 0.01 * 80 + 3), 83.0f); }},
+         [] { return ISE3AddMarbleTransform(W, H, 3.0f, 23.0f, 83.0f); }},
         {"Offset", {{750, 0}, {}, 1}, [] { return ISE3AddOffsetTransform(W, H, 32, -48, 1); }},
         {"Offset", {{600, 550}}, [] { return ISE3AddOffsetTransform(W, H, 12, 4, 0); }},
         {"Pinch", {{500, 600, 500, 1000}}, [] { return ISE3AddPinchTransform(W, H, 32, 60, 0, 48); }},
@@ -503,7 +509,7 @@ TEST_F(EffectRows, ScriptRowsSetTheirValuesAndSwapAroundTheRun)
     };
     // W x H = 3072: N1 = 1, N2 = 3.
     const Case cases[] = {
-        {"Colorize", {{300, 700, 500}}, kVrnColorize, {{3, 76}, {4, 179}, {5, 127}}, false},
+        {"Colorize", {{500, 700, 300}}, kVrnColorize, {{3, 127}, {4, 179}, {5, 76}}, false},
         {"Edge", {{500, 300, 100}}, kVrnEdge, {{3, 127}, {4, 30}, {5, 10}}, false},
         {"Bump", {{500, 300, 100}}, kVrnBump, {{3, 128}, {4, 16}, {5, -20}}, false},
         {"Emboss2", {{500, 250, 500, 700}}, kVrnEmboss, {{3, 128}, {4, 90}, {5, 90}, {7, 70}}, false},

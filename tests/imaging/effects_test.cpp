@@ -195,13 +195,32 @@ TEST_F(EffectFrame, FreesTheTwentyFourBitPairAndTemporaries)
 
 TEST_F(EffectFrame, WritesTheResultIntoTheLayer)
 {
-    if (engine::GetRGBA32Layer(IPLSrcBuffer32.data, kCanvasWidth * 4, 1) == 0)
-        GTEST_SKIP() << "pixel loads not linked yet";
+    // Slider 400 is P1 = 0.4: a pixel whose integer mean is at least 0.4 x 255 = 102 turns white, any
+    // other black; alpha stays.
+    struct Case {
+        int32_t x;
+        uint8_t r, g, b, a;
+        uint16_t want;
+    };
+    const Case cases[] = {{0, 102, 102, 102, 255, 0xFF00}, {1, 101, 102, 102, 255, 0},
+                          {2, 255, 0, 50, 77, 0}, {3, 255, 0, 52, 77, 0xFF00}, {4, 0, 0, 255, 255, 0}};
+    for (const Case& c : cases)
+        image.set(c.x, 3, c.r, c.g, c.b, c.a);
+    SetPicture();
     mask::maskActive = 0;
     Process("Basic Threshold", {400});
-    const test::Image want = FilterOnImage("Basic Threshold", {400});
-    for (size_t i = 0; i < kPixels * 4; ++i)
-        ASSERT_EQ(engine::layers[1].pixels[i], want.px[i] << 8) << i;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        const uint16_t* px = engine::layers[1].pixels + (3 * kCanvasWidth + c.x) * 4;
+        EXPECT_EQ(px[0], c.want);
+        EXPECT_EQ(px[2], c.want);
+        EXPECT_EQ(px[3], c.a << 8);
+    }
+    for (size_t p = 0; p < kPixels; ++p) {
+        const uint8_t* in = &image.px[p * 4];
+        const uint16_t white = (in[0] + in[1] + in[2]) / 3 >= 102 ? 0xFF00 : 0;
+        ASSERT_EQ(engine::layers[1].pixels[p * 4 + 1], white) << p;
+    }
 }
 
 TEST_F(EffectFrame, MaskDetailMarksTheMask)
@@ -241,8 +260,6 @@ TEST(BufferAdjust, BadInputAndTheMemoAgree)
 
 TEST(BufferAdjust, GreysUnderHSLAndHSV)
 {
-    if (!test::ColourModelsLinked())
-        GTEST_SKIP() << "colour models not linked yet";
     uint8_t grey[4] = {100, 100, 100, 50};
     uint8_t hsl[4], hsv[4];
     std::memcpy(hsl, grey, 4);

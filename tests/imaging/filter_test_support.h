@@ -53,12 +53,4 @@ inline Image SoftImage(int32_t w, int32_t h, uint32_t seed)
     return img;
 }
 
-// True once the colour models are linked in (their placeholders give 0 for everything).
-inline bool ColourModelsLinked()
-{
-    double h, s, l;
-    imaging::RGBToHSL(255, 0, 0, h, s, l);
-    return s == 1.0;
-}
-
 } // namespace tav::test

@@ -322,10 +322,14 @@ TEST(FilterFrame, ExtremeArgumentsStayInsideTheImages)
             for (int32_t a : amounts)
                 for (int32_t f : flagValues) {
                     SCOPED_TRACE(testing::Message() << name << " " << w << "x" << h << " a=" << a << " f=" << f);
-                    test::Image s = test::RandomImage(w, h, uint32_t(a) ^ uint32_t(f));
-                    test::Image d(w, h);
-                    ApplyNamedFilterTo(s.px.data(), d.px.data(), w, h, name, 0, a, ~a, a, a / 2, a, ~a, f - 1, 0, f,
+                    const test::Image s = test::RandomImage(w, h, uint32_t(a) ^ uint32_t(f));
+                    test::Image in = s, d(w, h);
+                    ApplyNamedFilterTo(in.px.data(), d.px.data(), w, h, name, 0, a, ~a, a, a / 2, a, ~a, f - 1, 0, f,
                                        f, f, f, f, f, 0, 0, 0);
+                    // Only the cleaner writes its thresholded copy back over the source.
+                    if (std::strcmp(name, "Line Art Cleaner") != 0) {
+                        ASSERT_TRUE(in.px == s.px) << "the source changed";
+                    }
                 }
 }
 

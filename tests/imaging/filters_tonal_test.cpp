@@ -217,8 +217,6 @@ TEST(TonalFilters, ColourFiltersAgreeWithTheirDirectArithmetic)
 
 TEST(TonalFilters, HyperContrastByHand)
 {
-    if (!test::ColourModelsLinked())
-        GTEST_SKIP() << "colour models not linked yet";
     // P1 = 0: e = 255; v = 128: low = 16384 / 255 = 64, high = 255 - 16129 / 255 = 192,
     // L = 128 / 255, result = trunc(192 (1 - L) + 64 L) = 127.
     const Image out = Apply(Grey(1, 1, 128, 3), "Hyper Contrast", {0});

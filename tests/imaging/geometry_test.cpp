@@ -88,6 +88,34 @@ TEST_F(GeometryTest, ResizePageCentresByTruncatedHalf)
     }
 }
 
+TEST_F(GeometryTest, ResizePagePlacesTheOldPictureByEachAnchor)
+{
+    // 6 x 4 onto 11 x 9: the page grows by 5 each way; centred offsets are 5 / 2 = 2.
+    struct Case {
+        const char* anchor;
+        int32_t x, y;
+    };
+    const Case cases[] = {{"TL", 0, 0}, {"TC", 2, 0}, {"TR", 5, 0}, {"ML", 0, 2}, {"MC", 2, 2},
+                          {"MR", 5, 2}, {"BL", 0, 5}, {"BC", 2, 5}, {"BR", 5, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.anchor);
+        MakeCanvas(6, 4);
+        TAV_IPLResizePage(11, 9, c.anchor);
+        ASSERT_EQ(engine::layers[3].width, 11);
+        int32_t opaque = 0;
+        for (int32_t y = 0; y < 9; ++y)
+            for (int32_t x = 0; x < 11; ++x)
+                opaque += Channel(3, x, y, 3) != 0;
+        EXPECT_EQ(opaque, 24);
+        for (int32_t y = 0; y < 4; ++y)
+            for (int32_t x = 0; x < 6; ++x) {
+                ASSERT_EQ(Channel(3, c.x + x, c.y + y, 0), (y * 6 + x) << 8) << x << "," << y;
+                ASSERT_EQ(Channel(3, c.x + x, c.y + y, 3), 0xFF00) << x << "," << y;
+            }
+        TAV_DeleteImage();
+    }
+}
+
 TEST_F(GeometryTest, GrownPageBorderIsWhiteOnBackgroundOnly)
 {
     MakeCanvas(6, 4);

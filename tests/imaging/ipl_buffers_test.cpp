@@ -42,11 +42,6 @@ protected:
                     px[(size_t(y) * kCanvasWidth + x) * 4 + k] = uint16_t(f(x, y, k) << 8 | 0x5A);
         TAV_SetLayerData(px.data(), slot);
     }
-    static bool PixelLoadsLinked()
-    {
-        std::vector<uint8_t> probe(kPixels * 4);
-        return engine::FilledSlot(1) && engine::GetRGBA32Layer(probe.data(), kCanvasWidth * 4, 1) != 0;
-    }
 };
 
 TEST(IPLInit, RunsTheFourInitialisersInOrder)
@@ -151,8 +146,6 @@ TEST_F(WorkingBuffers, FlipsEveryLayerThroughEightBits)
     FillLayer(2, [](int x, int y, int k) { return (x + y * 7 + 40 * k) & 255; });
     TAV_SetLayerOptions(2, 1, 0, 100, "Normal"); // the host's options make slot 2 the top layer
     TAV_SetLayer(1);
-    if (!PixelLoadsLinked())
-        GTEST_SKIP() << "pixel loads not linked yet";
     std::vector<uint16_t> mask(mask::maskPlane.data, mask::maskPlane.data + kPixels);
     TAV_IPLFlipHorizontal();
     for (int32_t slot : {1, 2}) {

@@ -50,9 +50,9 @@ TEST(FuzzCorpus, SeedsDecodeAndCrashersStayFixed)
             SCOPED_TRACE(e.path().string());
             const std::vector<uint8_t> bytes = FileBytes(e.path().string());
             EveryReader(bytes);
-            if (std::string(dir) == "fuzz") {
-                // Each seed is a good file of its kind: the general read path decodes it
-                // (metafiles through the renderer).
+            // Each picture seed is a good file of its kind: the general read path decodes it (metafiles
+            // through the renderer). The run-length target's seeds are streams, not pictures.
+            if (std::string(dir) == "fuzz" && e.path().parent_path().filename() != "rle") {
                 ++seeds;
                 IS3Source* s = IS3OpenMemorySource(bytes.data(), bytes.size());
                 int32_t w = 0, h = 0;

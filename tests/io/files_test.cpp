@@ -339,18 +339,8 @@ TEST(FileFit, ThumbnailAndWebPictureBoxes)
     }
 }
 
-// The fitted copies need the resampler of the imaging layer.
-bool ResamplerPresent()
-{
-    uint8_t src[4 * 4 * 3] = {}, dst[2 * 2 * 3] = {};
-    return bindings::IS3DecimateImage(src, 4, 4, 12, dst, 2, 2, 6, 3, 1) != 0 &&
-           bindings::IS3ResizeImage(src, 4, 4, 12, dst, 2, 1, 6, 3, 0) != 0;
-}
-
 TEST(FileFit, ThumbnailAndWebPictureFiles)
 {
-    if (!ResamplerPresent())
-        GTEST_SKIP() << "resampling is not available in this build";
     struct Case {
         int32_t w, h;
         bool web;
@@ -441,10 +431,26 @@ TEST(FileWrite, HeadersCarryTheFormatFields)
     {
         SCOPED_TRACE("bmp: 24 bits, bottom-up (positive height), 11811 pixels per metre");
         const std::vector<uint8_t> b = written(".bmp", false);
-        EXPECT_EQ(Le16(&b[28]), 24);
-        EXPECT_EQ(static_cast<int32_t>(Le32(&b[22])), 4);
-        EXPECT_EQ(Le32(&b[38]), 11811u);
-        EXPECT_EQ(b.size(), 54u + 4 * 28); // rows of 27 bytes padded to 28
+        ASSERT_EQ(b.size(), 54u + 4 * 28); // rows of 27 bytes padded to 28
+        const auto u16 = [&](size_t at) { return b[at] | b[at + 1] << 8; };
+        const auto u32 = [&](size_t at) { return uint32_t(u16(at)) | uint32_t(u16(at + 2)) << 16; };
+        EXPECT_EQ(std::string(b.begin(), b.begin() + 2), "BM");
+        EXPECT_EQ(u32(2), 54u + 4 * 28); // file size
+        EXPECT_EQ(u32(10), 54u);         // pixel offset
+        EXPECT_EQ(u32(14), 40u);         // info header size
+        EXPECT_EQ(u32(18), 9u);
+        EXPECT_EQ(u32(22), 4u);
+        EXPECT_EQ(u16(26), 1); // planes
+        EXPECT_EQ(u16(28), 24);
+        EXPECT_EQ(u32(30), 0u); // uncompressed
+        EXPECT_EQ(u32(34), 4u * 28);
+        EXPECT_EQ(u32(38), 11811u); // trunc(300 x 39.3700787)
+        EXPECT_EQ(u32(42), 11811u);
+        // The first stored row is the bottom one, blue first, then one byte of padding.
+        const uint8_t* bottomLeft = &rgb[3 * 9 * 3];
+        EXPECT_EQ(b[54], bottomLeft[2]);
+        EXPECT_EQ(b[56], bottomLeft[0]);
+        EXPECT_EQ(b[54 + 27], 0);
     }
     {
         SCOPED_TRACE("gif: 256-entry global palette");

@@ -113,11 +113,30 @@ TEST(BmpReader, VariantsDecodeToTheSamePicture)
 TEST(BmpReader, RleRunsPastTheEdgeStayInside)
 {
     const std::vector<uint8_t> palette = Palette4({0x0000FF, 0x00FF00});
-    // A run of 255 pixels on a 3-pixel row, a delta far outside, a literal run longer than the data.
-    for (const std::vector<uint8_t>& rle : {std::vector<uint8_t>{255, 1, 0, 1}, std::vector<uint8_t>{0, 2, 200, 200, 0, 1},
-                                            std::vector<uint8_t>{0, 200, 1, 1}}) {
+    // A run of 255 pixels on a 3-pixel row is cut at the row's end; a delta far outside ends the
+    // picture; a literal run longer than the data refuses the file. Pixels no run reaches take index 0.
+    struct Case {
+        std::vector<uint8_t> rle;
+        bool decodes;
+        uint8_t bottomGreen; // green byte of the bottom row
+    };
+    const Case cases[] = {{{255, 1, 0, 1}, true, 255}, {{0, 2, 200, 200, 0, 1}, true, 0}, {{0, 200, 1, 1}, false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rle.size());
         int32_t w = 0, h = 0;
-        Decode(Bmp(3, 2, 8, 1, palette, rle), &w, &h); // decodes or refuses; never writes outside
+        const std::vector<uint8_t> got = Decode(Bmp(3, 2, 8, 1, palette, c.rle), &w, &h);
+        if (!c.decodes) {
+            EXPECT_TRUE(got.empty());
+            continue;
+        }
+        ASSERT_EQ(w, 3);
+        ASSERT_EQ(h, 2);
+        for (int32_t x = 0; x < 3; ++x) {
+            EXPECT_EQ(got[4 * x + 1], 0) << x; // top row: index 0 (blue)
+            EXPECT_EQ(got[4 * x + 2], 255) << x;
+            EXPECT_EQ(got[12 + 4 * x + 1], c.bottomGreen) << x;
+            EXPECT_EQ(got[12 + 4 * x + 3], 255) << x;
+        }
     }
 }
 

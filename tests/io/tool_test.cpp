@@ -29,8 +29,7 @@ class Tool : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (std::string(TAV_TOOL_PATH).empty())
-            GTEST_SKIP() << "the host tool is not built";
+        ASSERT_FALSE(std::string(TAV_TOOL_PATH).empty()) << "the host tool is not built";
     }
 };
 

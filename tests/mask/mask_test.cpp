@@ -126,9 +126,11 @@ TEST_F(MaskTest, RangeBuildersAtTheirEdge)
          {125, 75, 100, 255}, {100, 126, 100, 255}},
         {"alpha range", [](const uint8_t* p) { TAV_CreateMaskFromRGBAImageAlphaRange(p, 200, 10, 0); },
          {0, 0, 0, 175}, {0, 0, 0, 226}},
+        // Reference mean 255 / 3 = 85, tolerance trunc(25 x 2.56) = 64; only blue carries the means:
+        // 63 / 3 = 21 lies 64 away, 60 / 3 = 20 lies 65 away.
         {"luminance range",
-         [](const uint8_t* p) { TAV_CreateMaskFromRGBAImageLuminanceRange(p, 90, 90, 92, 10, 0); }, // mean 90
-         {255, 0, 90, 9}, {0, 0, 193, 255}},                                                        // 115, 64
+         [](const uint8_t* p) { TAV_CreateMaskFromRGBAImageLuminanceRange(p, 0, 0, 255, 25, 0); },
+         {0, 0, 63, 9}, {0, 0, 60, 255}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
