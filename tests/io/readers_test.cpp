@@ -170,6 +170,7 @@ TEST(WmfReader, FilesThatWouldKeepThePlayerBusyAreRefused)
     // Tiny frames without a window extent: libwmf's default one-point pen becomes thousands of
     // pixels wide and one ellipse would take minutes. Each is refused before that call runs.
     size_t refused = 0;
+    TAV_CreateImage(nullptr, 64, 48, 16, 0); // files are read at the canvas size
     for (const auto& e : std::filesystem::directory_iterator(std::string(TAV_TEST_DATA_DIR) + "/crashers")) {
         if (e.path().filename().string().rfind("wmf-tiny-frame-thick-pen-", 0) != 0)
             continue;
@@ -180,6 +181,7 @@ TEST(WmfReader, FilesThatWouldKeepThePlayerBusyAreRefused)
         EXPECT_EQ(TAV_ReadFromFile(e.path().c_str()), 0);
         ++refused;
     }
+    TAV_DeleteImage();
     EXPECT_EQ(refused, 10u);
     // The same ellipse in a frame of its own size costs little and is drawn.
     const std::vector<uint16_t> ellipse = {7, 0, 0x0418, 70, 40, 30, 30, 3, 0, 0};
