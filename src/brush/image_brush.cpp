@@ -144,9 +144,12 @@ void CopyFromImageBrushArray(float t)
     if (frames <= 0)
         return;
     // Decision: t of 1 or more names a frame past the strip; the index is clamped to the last frame.
+    // The clamp is made on the float before it is converted, so 1e30 and infinity give the last
+    // frame; negative t and NaN give the first.
     const float position = static_cast<float>(frames) * t;
-    int32_t frame = position > 0.0f ? static_cast<int32_t>(position) : 0;
-    frame = std::min(frame, frames - 1);
+    const int32_t frame = !(position > 0.0f)                          ? 0
+                          : position >= static_cast<float>(frames - 1) ? frames - 1
+                                                                       : static_cast<int32_t>(position);
     // The frame is copied into the picture as far as both extend.
     const int32_t side = strip.height;
     const int32_t columns = std::min(side, imageBrush.width), rows = std::min(side, imageBrush.height);

@@ -1,5 +1,8 @@
 #include "engine/canvas.h"
 
+#include <cstdint>
+#include <stdexcept>
+
 #include "brush/brush_state.h"
 #include "brush/paint_layer.h"
 #include "brush/texture.h"
@@ -40,6 +43,14 @@ void ResetView() noexcept
     viewOffsetY = 0;
 }
 
+// Decision: a brush area whose row stride (side x 4) passes int32 is refused before anything
+// changes; the call then reports its fault text like any other failure.
+void CheckBrushArea(int32_t brushArea)
+{
+    if (brushArea > INT32_MAX / 4 || brushArea < INT32_MIN / 4)
+        throw std::length_error("brush area");
+}
+
 void StoreBrushGeometry(int32_t brushArea, int32_t reserved) noexcept
 {
     rowStride = canvasWidth * 4;
@@ -71,6 +82,7 @@ void RebuildPatternArrays() noexcept
 
 void CreateImage(void* window, int32_t width, int32_t height, int32_t brushArea, int32_t reserved)
 {
+    CheckBrushArea(brushArea);
     hostWindow = window;
     canvasWidth = ClampSide(width);
     canvasHeight = ClampSide(height);
@@ -100,6 +112,7 @@ void CreateImage(void* window, int32_t width, int32_t height, int32_t brushArea,
 
 void NewSize(void* window, int32_t width, int32_t height, int32_t brushArea, int32_t reserved)
 {
+    CheckBrushArea(brushArea);
     canvasWidth = ClampSide(width);
     canvasHeight = ClampSide(height);
     hostWindow = window;

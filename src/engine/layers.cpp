@@ -1,5 +1,6 @@
 #include "engine/layers.h"
 
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -44,7 +45,8 @@ bool CoversCanvas(const Layer& layer) noexcept
 
 int32_t CreateLayer(int32_t slot, int32_t width, int32_t height)
 {
-    if (!ValidSlot(slot) || width < 0 || height < 0)
+    // The row stride (width x 4) must fit in int32; a wider request leaves the slot as it was.
+    if (!ValidSlot(slot) || width < 0 || height < 0 || width > INT32_MAX / 4)
         return 0;
     Layer& layer = layers[slot];
     if (layer.pixels && (layer.width != width || layer.height != height)) {

@@ -447,6 +447,14 @@ void LoadRGBA32(const uint8_t* source, int32_t pitchBytes, int32_t withSelection
         LoadRGBA32IntoLayer(layer, source, pitchBytes, 0, 0, layer->width, layer->height, withSelection);
 }
 
+void LoadCanvasRGBA32(const uint8_t* source, int32_t withSelection)
+{
+    Layer* layer = CurrentWithPixels();
+    if (layer)
+        LoadRGBA32IntoLayer(layer, source, canvasWidth * 4, 0, 0, std::min(layer->width, canvasWidth),
+                            std::min(layer->height, canvasHeight), withSelection);
+}
+
 void LoadRGB24(const uint8_t* source, int32_t pitchBytes, int32_t withSelection)
 {
     RunRGB24Canvas<&LoadRGB24Row<false, false>, &LoadRGB24Row<true, false>, &LoadRGB24Row<false, true>,
@@ -539,10 +547,7 @@ void ClearMaskedAlpha(int32_t r, int32_t g, int32_t b, int32_t a)
     if (!scratch.Allocate(CanvasPixels() * 4))
         return;
     Fill32(scratch.data, CanvasPixels(), Pixel32(r, g, b, a));
-    // Decision: the scratch image is canvas-sized, so the load covers at most the canvas even for a
-    // layer larger than it (for a canvas-sized layer this is the layer's own width and height).
-    LoadRGBA32IntoLayer(layer, scratch.data, canvasWidth * 4, 0, 0, std::min(layer->width, canvasWidth),
-                        std::min(layer->height, canvasHeight), 1);
+    LoadCanvasRGBA32(scratch.data, 1);
 }
 
 } // namespace tav::engine

@@ -168,6 +168,9 @@ int32_t GetRGBA32LayerCompressed(void* output, int32_t argA, int32_t slot, int32
 void SetRGBA64Layer(const uint8_t* source, int32_t pitchBytes, int32_t slot);
 void PutRGBA32LayerLineRLE(const uint8_t* source, int32_t slot, int32_t row);
 void LoadRGBA32(const uint8_t* source, int32_t pitchBytes, int32_t withSelection);
+// A canvas-sized RGBA32 buffer (rows canvasWidth x 4 bytes) into the current layer, over the layer's
+// extent limited to the canvas: a layer of another size never makes the load read past the buffer.
+void LoadCanvasRGBA32(const uint8_t* source, int32_t withSelection);
 void LoadRGBA32LayerCompressed(const void* input, int32_t argA, int32_t slot);
 void LoadRGB24(const uint8_t* source, int32_t pitchBytes, int32_t withSelection);
 void LoadRGB24ToAlpha(const uint8_t* source, int32_t pitchBytes, int32_t withSelection);

@@ -4,13 +4,14 @@ namespace tav::bindings {
 
 namespace {
 
-// Quadratic Lagrange interpolation with the three control points at parameters 0, 1/2 and 1.
-double Lagrange3(double p0, double p1, double p2, double t) noexcept
+// The quadratic through the three control points at parameters 0, 1/2 and 1, in Newton form about
+// the first point: with u = 2t, p0 + u (p1 - p0) + u (u - 1) / 2 (p2 - 2 p1 + p0). The differences of
+// integer coordinates are exact, so a coordinate shared by the three points (or points evenly spaced
+// on a line) comes out exact rather than a rounding below it, and u = 0 and 2 give p0 and p2 exactly.
+double Quadratic3(double p0, double p1, double p2, double t) noexcept
 {
-    const double l0 = 2.0 * (t - 0.5) * (t - 1.0);
-    const double l1 = -4.0 * t * (t - 1.0);
-    const double l2 = 2.0 * t * (t - 0.5);
-    return p0 * l0 + p1 * l1 + p2 * l2;
+    const double u = 2.0 * t;
+    return p0 + u * (p1 - p0) + u * (u - 1.0) / 2.0 * (p2 - 2.0 * p1 + p0);
 }
 
 // Catmull-Rom segment between p1 and p2 (uniform), used for more than three control points.
@@ -27,7 +28,7 @@ double Sample(const double* p, int32_t n, double t) noexcept
     if (n == 2)
         return p[0] + (p[1] - p[0]) * t;
     if (n == 3)
-        return Lagrange3(p[0], p[1], p[2], t);
+        return Quadratic3(p[0], p[1], p[2], t);
     const double position = t * (n - 1);
     int32_t segment = static_cast<int32_t>(position);
     if (segment >= n - 1)

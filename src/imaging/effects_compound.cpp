@@ -77,7 +77,7 @@ void Load(const uint8_t* buffer)
 void Load32(const uint8_t* buffer)
 {
     if (buffer)
-        engine::LoadRGBA32(buffer, W() * 4, 1);
+        engine::LoadCanvasRGBA32(buffer, 1);
 }
 void Refresh() { UpdateSrcBuffer32(); }
 // Layer -> src (the same as a refresh).

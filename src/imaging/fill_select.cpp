@@ -65,7 +65,7 @@ bool AlphaMatchMap(int32_t x, int32_t y, int32_t tol, Buffer<uint8_t>& map)
                                                    canvasWidth, {x, y}, 0xff0000ffu, 1, tol, 0) != 0;
 }
 
-void LoadSource(uint8_t* src) { engine::LoadRGBA32(src, canvasWidth * 4, 1); }
+void LoadSource(uint8_t* src) { engine::LoadCanvasRGBA32(src, 1); }
 
 // Edits the mask through its RGB24 image form: draw(image) paints the shape in grey (v, v, v).
 template <class Draw>

@@ -342,7 +342,8 @@ void FilterReflection()
         int32_t n = commonLine;
         if (ctx.F1 != 1 && ctx.F2 == 0) {
             n = g - 1;
-            for (int32_t row = h - 1; row > g; --row)
+            // Rows above the image read alpha 0 and never end the scan, so it stops at row 0.
+            for (int32_t row = h - 1; row > g && row >= 0; --row)
                 if (ReadAt(x, row)[3] != 0) {
                     n = row;
                     break;

@@ -89,7 +89,10 @@ void AllocSrcBuffer32()
 {
     IPLSrcBuffer32.Reset();
     IPLSrcBuffer32.AllocateOrThrow(Bytes32());
-    FillFromCurrentLayer(IPLSrcBuffer32.data);
+    // Decision: without a canvas-covering current layer the buffer starts transparent black rather
+    // than holding leftover heap bytes that an effect would write back.
+    if (FillFromCurrentLayer(IPLSrcBuffer32.data) == 0)
+        std::memset(IPLSrcBuffer32.data, 0, IPLSrcBuffer32.Bytes());
 }
 
 int32_t UpdateSrcBuffer32()

@@ -121,6 +121,10 @@ void Finish(AviRecorder& r) noexcept
 
 int32_t CreateAVI(const char* path, int32_t frameDuration)
 {
+    // Decision: a frame duration below 1 ms is refused before anything changes: the stream's time
+    // scale would be 0 (or negative) and the video would have no frame rate.
+    if (frameDuration < 1)
+        return 0;
     // Decision: a recording still open is finished first, so its file stays a valid video.
     CloseAVI();
     if (!path)

@@ -45,6 +45,10 @@ void PictureToClipboard(const uint8_t* rgba, int32_t width, int32_t height)
 // The current layer out to IPLSrcBuffer32 with the mask folded into alpha; null when it cannot be made.
 uint8_t* LayerForClipboard()
 {
+    // Without a current layer that covers the canvas there is no picture to copy.
+    const engine::Layer* layer = engine::CurrentWithPixels();
+    if (!layer || !engine::CoversCanvas(*layer))
+        return nullptr;
     imaging::AllocSrcBuffer32();
     uint8_t* src = imaging::CanvasSized(imaging::IPLSrcBuffer32, 4);
     if (src && mask::maskActive)
@@ -118,18 +122,19 @@ void ToClipboardRect(int32_t left, int32_t top, int32_t right, int32_t bottom)
         imaging::FreeSrcBuffer32();
         return;
     }
-    // |left - right| x |top - bottom| in 64 bits: extreme corners must not overflow the difference.
-    const int64_t wide = std::abs(int64_t{left} - right), tall = std::abs(int64_t{top} - bottom);
-    if (wide > INT32_MAX - int64_t{std::min(left, right)} || tall > INT32_MAX - int64_t{std::min(top, bottom)}) {
-        imaging::FreeSrcBuffer32();
-        return;
-    }
-    const int32_t width = static_cast<int32_t>(wide), height = static_cast<int32_t>(tall);
+    // The rectangle of |left - right| x |top - bottom| pixels from the smaller corner, in 64 bits.
+    // Decision: it is clipped to the canvas before anything is allocated from it, so the picture
+    // holds only canvas pixels; a rectangle wholly outside copies nothing.
+    const int64_t x0 = std::max<int64_t>(std::min(left, right), 0), y0 = std::max<int64_t>(std::min(top, bottom), 0);
+    const int64_t x1 = std::min<int64_t>(std::min(left, right) + std::abs(int64_t{left} - right), canvasWidth);
+    const int64_t y1 = std::min<int64_t>(std::min(top, bottom) + std::abs(int64_t{top} - bottom), canvasHeight);
+    const int32_t width = static_cast<int32_t>(std::max<int64_t>(x1 - x0, 0));
+    const int32_t height = static_cast<int32_t>(std::max<int64_t>(y1 - y0, 0));
     Buffer<uint8_t> cut;
     const bool ok = width > 0 && height > 0 && cut.Allocate(static_cast<size_t>(width) * height * 4) &&
-                    bindings::IS3CropImage(src, canvasWidth, canvasHeight, 4, canvasWidth * 4, std::min(left, right),
-                                           std::min(top, bottom), std::min(left, right) + width,
-                                           std::min(top, bottom) + height, cut.data, width * 4);
+                    bindings::IS3CropImage(src, canvasWidth, canvasHeight, 4, canvasWidth * 4, static_cast<int32_t>(x0),
+                                           static_cast<int32_t>(y0), static_cast<int32_t>(x1),
+                                           static_cast<int32_t>(y1), cut.data, width * 4);
     imaging::FreeSrcBuffer32();
     if (ok)
         PictureToClipboard(cut.data, width, height);

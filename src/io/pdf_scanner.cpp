@@ -19,8 +19,11 @@ int32_t MakePDF(const char* path, bool slideShow)
     I2PDF_SetBorder_Int(20, 20, 20, 20);
     I2PDF_SetBorderColor_Int(196, 196, 196);
     char message[1024] = {};
-    I2PDF_MakePDF(path, 0, message, sizeof message);
-    return I2PDF_Reset();
+    // Decision: a conversion that wrote no document answers 0, so the host never takes a missing
+    // or partial PDF for a finished one; otherwise the result is the final reset's.
+    const int32_t made = I2PDF_MakePDF(path, 0, message, sizeof message);
+    const int32_t reset = I2PDF_Reset();
+    return made ? reset : 0;
 }
 
 // Decision: this platform has no TWAIN source manager, so no source can be chosen and no picture

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "codecs/image_files.h"
+#include "platform/files.h"
 #include "platform/platform.h"
 
 namespace tav::bindings {
@@ -71,6 +72,7 @@ const char* TransitionName(int32_t style)
     return style >= 0 && style < 10 ? kNames[style] : "R";
 }
 
+// Every write is checked; the first failure is kept in failed and the rest are skipped.
 class PdfWriter {
 public:
     explicit PdfWriter(std::FILE* f) : file(f) {}
@@ -79,11 +81,21 @@ public:
         offsets.push_back(Tell());
         return static_cast<int32_t>(offsets.size());
     }
-    long Tell() const { return std::ftell(file); }
-    void Text(const std::string& s) { std::fwrite(s.data(), 1, s.size(), file); }
-    void Bytes(const std::vector<uint8_t>& b) { std::fwrite(b.data(), 1, b.size(), file); }
+    long Tell() const { return written; }
+    void Text(const std::string& s) { Write(s.data(), s.size()); }
+    void Bytes(const std::vector<uint8_t>& b) { Write(b.data(), b.size()); }
     std::vector<long> offsets;
     std::FILE* file;
+    bool failed = false;
+
+private:
+    void Write(const void* data, size_t bytes)
+    {
+        if (!failed && std::fwrite(data, 1, bytes, file) != bytes)
+            failed = true;
+        written += static_cast<long>(bytes);
+    }
+    long written = 0;
 };
 
 std::string Num(double v)
@@ -176,12 +188,14 @@ int32_t I2PDF_MakePDF(const char* path, int32_t, char* message, int32_t messageB
         SetMessage(message, messageBytes, "no readable images");
         return 0;
     }
-    std::FILE* file = std::fopen(path, "wb");
-    if (!file) {
+    // The document is written beside the target and renamed over it only once every byte is on
+    // disk, so a failed write leaves no partial document and the listed images stay.
+    platform::PendingFile pending;
+    if (!platform::OpenBeside(path, pending)) {
         SetMessage(message, messageBytes, "cannot create the file");
         return 0;
     }
-    PdfWriter pdf(file);
+    PdfWriter pdf(pending.file);
     pdf.Text("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
     const double scale = 72.0 / settings.dpi;
     pdf.Begin();
@@ -233,8 +247,7 @@ int32_t I2PDF_MakePDF(const char* path, int32_t, char* message, int32_t messageB
     }
     pdf.Text(table + "trailer\n<< /Size " + std::to_string(pdf.offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
              std::to_string(xref) + "\n%%EOF\n");
-    const bool ok = std::ferror(file) == 0;
-    std::fclose(file);
+    const bool ok = !pdf.failed && platform::CommitBeside(pending, path);
     if (ok && settings.deleteImages)
         for (const std::string& image : settings.images)
             std::remove(image.c_str());

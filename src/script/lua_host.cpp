@@ -506,7 +506,7 @@ void LuaFilterRun(const char* path, const int32_t (&sliders)[6], int32_t style1,
     } else if (lua_pcall(L, 0, 1, 0) != 0) {
         ShowLuaError(L);
     } else {
-        engine::LoadRGBA32(Destination(), W() * 4, 1);
+        engine::LoadCanvasRGBA32(Destination(), 1);
     }
     if (singleBuffer && Source() && Destination())
         std::memcpy(Source(), Destination(), engine::CanvasPixels() * 4);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -90,8 +91,20 @@ TEST_F(ImageBrush, StripFramesAndColouring)
     ASSERT_EQ(imageBrush.width, 2);
     TAV_CopyFromImageBrushArray(0.5f);
     EXPECT_EQ(imageBrush.pixels[0], 40 << 8); // frame 4
-    TAV_CopyFromImageBrushArray(1.0f);
-    EXPECT_EQ(imageBrush.pixels[0], 70 << 8); // clamped to the last frame
+    // Every float names a frame inside the strip: past the end the last, below it or NaN the first.
+    struct Case {
+        float t;
+        int frame;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const Case& c : {Case{1.0f, 7}, Case{0.99f, 7}, Case{0.2f, 1}, Case{1e30f, 7}, Case{inf, 7},
+                          Case{std::numeric_limits<float>::max(), 7}, Case{-inf, 0}, Case{-1e30f, 0},
+                          Case{std::numeric_limits<float>::quiet_NaN(), 0}, Case{-0.5f, 0}}) {
+        SCOPED_TRACE(c.t);
+        imageBrush.pixels[0] = 1;
+        TAV_CopyFromImageBrushArray(c.t);
+        EXPECT_EQ(imageBrush.pixels[0], c.frame * 10 << 8);
+    }
     TAV_ColorImageBrush(1, 2, 3);
     EXPECT_EQ(imageBrush.pixels[0], 257);
     EXPECT_EQ(imageBrush.pixels[3], 255 << 8); // alpha kept

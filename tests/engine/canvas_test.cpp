@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "engine/canvas.h"
@@ -23,6 +24,31 @@ TEST(CreateImage, ClampsEachSideOnItsOwn)
         EXPECT_EQ(engine::rowStride, c.wantWidth * 4);
         TAV_DeleteImage();
     }
+}
+
+TEST(CreateImage, BrushAreasWhoseStridePassesInt32AreRefused)
+{
+    // A brush area of side x 4 past int32 changes nothing and reports the call's fault.
+    TAV_CreateImage(nullptr, 4, 39, 16, 0);
+    for (int32_t area : {INT32_MIN, INT32_MIN / 4 - 1, INT32_MAX / 4 + 1, INT32_MAX}) {
+        SCOPED_TRACE(area);
+        TAV_SetLastError("");
+        TAV_NewSize(nullptr, 8, 9, area, 0);
+        EXPECT_STREQ(TAV_GetLastError(), "NewSize Excpt");
+        EXPECT_EQ(engine::canvasWidth, 4);
+        EXPECT_EQ(engine::brushAreaSize, 16);
+        EXPECT_EQ(engine::brushRowStride, 64);
+        EXPECT_TRUE(mask::maskPlane);
+    }
+    TAV_DeleteImage();
+    TAV_CreateImage(nullptr, 4, 39, INT32_MIN, 0);
+    EXPECT_STREQ(TAV_GetLastError(), "CreateImage Excpt");
+    EXPECT_FALSE(mask::maskPlane);
+    // Negative areas whose stride fits keep their old meaning: no brush working area.
+    TAV_NewSize(nullptr, 4, 39, INT32_MIN / 4, 0);
+    EXPECT_EQ(engine::brushRowStride, INT32_MIN);
+    EXPECT_TRUE(mask::maskPlane);
+    TAV_DeleteImage();
 }
 
 TEST(CreateImage, FillsMaskAndAccountsBackBuffers)

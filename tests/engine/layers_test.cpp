@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,19 @@ TEST_F(LayerStack, BackgroundIsOpaqueWhiteOthersTransparent)
     EXPECT_EQ(TAV_CreateLayer(64, kCanvasWidth, kCanvasHeight), 0);
     EXPECT_EQ(TAV_CreateLayer(-1, kCanvasWidth, kCanvasHeight), 0);
     EXPECT_EQ(TAV_GetLayerCount(), 2);
+}
+
+TEST_F(LayerStack, WidthsWhoseStridePassesInt32AreRefusedAndLeaveTheSlot)
+{
+    ASSERT_EQ(TAV_CreateLayer(4, kCanvasWidth, kCanvasHeight), 1);
+    uint16_t* before = engine::layers[4].pixels;
+    for (int32_t width : {INT32_MAX, INT32_MAX / 4 + 1}) {
+        SCOPED_TRACE(width);
+        EXPECT_EQ(TAV_CreateLayer(4, width, 56), 0);
+        EXPECT_EQ(engine::layers[4].pixels, before);
+        EXPECT_EQ(engine::layers[4].width, kCanvasWidth);
+        EXPECT_EQ(engine::layers[4].stride, kCanvasWidth * 4);
+    }
 }
 
 TEST_F(LayerStack, OptionsStoreOpacityModeAndName)

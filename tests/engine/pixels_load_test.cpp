@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <random>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "engine/canvas.h"
 #include "engine/layers.h"
 #include "engine/pixels.h"
+#include "imaging/ipl_buffers.h"
 #include "mask/mask.h"
 #include "test_fixture.h"
 
@@ -381,6 +384,42 @@ TEST(PixelLoadKernel, ScalarPixelStepFollowsTheRule)
     EXPECT_EQ(dst[8], 0x5000);
     EXPECT_EQ(dst[11], 0x8000 * (0xFFFF - f) / 65536);
     EXPECT_EQ(dst[12], 9);
+}
+
+TEST(PixelLoadWide, CanvasBufferLoadsStopAtTheCanvasForATallerLayer)
+{
+    // A 68 x 17 canvas whose current layer is 17 x 45: a canvas-sized buffer holds 17 rows, so every
+    // load from one fills the layer's top 17 rows and leaves the rest.
+    constexpr int32_t cw = 68, ch = 17, lw = 17, lh = 45;
+    const std::string script = test::ScratchPath("tall-layer.lua");
+    std::ofstream(script) << "set_rgba(2, 2, 1, 0, 0, 1)";
+    struct Case {
+        const char* via;
+        int32_t maskOn;
+    };
+    for (const Case& c : {Case{"Lua Filter", 0}, Case{"Lua Filter", 1}, Case{"ClearMaskedAlpha", 1}}) {
+        SCOPED_TRACE(testing::Message() << c.via << ", mask " << c.maskOn);
+        TAV_CreateImage(nullptr, cw, ch, 16, 0);
+        ASSERT_EQ(TAV_CreateLayer(1, lw, lh), 1); // opaque white
+        TAV_SetLayer(1);
+        TAV_EnableMask(c.maskOn);
+        TAV_IPLAllocSrcBuffer32();
+        TAV_IPLAllocDstBuffer32();
+        const uint16_t* px = engine::layers[1].pixels;
+        if (std::string(c.via) == "Lua Filter") {
+            TAV_IPLImageProcess(0, c.via, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, script.c_str());
+            EXPECT_EQ(px[(2 * lw + 2) * 4 + 0], 0xFF00);
+            EXPECT_EQ(px[(2 * lw + 2) * 4 + 1], 0);
+        } else {
+            TAV_ClearMaskedAlpha(1, 2, 3, 4);
+            EXPECT_EQ(px[((ch - 1) * lw + lw - 1) * 4 + 0], 1 << 8);
+        }
+        for (int32_t y = ch; y < lh; ++y)
+            ASSERT_EQ(px[(y * lw + 5) * 4 + 3], 0xFFFF) << "row " << y;
+        imaging::FreeWorkingBuffers();
+        TAV_DeleteImage();
+    }
+    std::remove(script.c_str());
 }
 
 } // namespace

@@ -184,6 +184,34 @@ TEST(TonalFilters, ReflectionLineAboveTheImageKeepsItsWalk)
     }
 }
 
+TEST(TonalFilters, ReflectionFarAboveTheImageStaysInside)
+{
+    // Amount 1 of 65.535 puts the line thousands of rows above a 4 x 62 canvas. On a transparent
+    // layer the per-column scan finds no pixel and must stop at the top row (rows above read as
+    // transparent black) instead of reading before the buffer; the reflection then reads nothing.
+    TAV_CreateImage(nullptr, 4, 62, 16, 0);
+    ASSERT_EQ(TAV_CreateLayer(2, 4, 62), 1);
+    TAV_SetLayer(2);
+    TAV_IPLAllocSrcBuffer32();
+    TAV_IPLAllocDstBuffer32();
+    EXPECT_EQ(TAV_IPLImageProcess(0, "Reflection", 255, 65535, 669, 1000, 997, 0, 333, 8, 3, 0, 0, 0, 1, 0, 0, 187,
+                                  242, 250, nullptr),
+              1);
+    for (int32_t y = 0; y < 62; ++y)
+        ASSERT_EQ(TAV_GetAlpha64(3, y), 0) << y;
+    // A column whose lowest pixel is row 2: the scan ends there and rows 2, 3 mirror rows 1, 0.
+    Image column(1, 8);
+    for (int32_t y = 0; y < 3; ++y)
+        column.set(0, y, 10 + 30 * y, 0, 0, 255);
+    const Image out = Apply(column, "Reflection", {65535, 1000, 1000, 250}, {0, 0});
+    EXPECT_EQ(out.at(0, 2)[0], 40);
+    EXPECT_EQ(out.at(0, 3)[0], 10);
+    EXPECT_EQ(out.at(0, 4)[0], 0);
+    TAV_IPLFreeSrcBuffer32();
+    TAV_IPLFreeDstBuffer32();
+    TAV_DeleteImage();
+}
+
 TEST(TonalFilters, FaderOnOnePixelExtents)
 {
     // One column: the horizontal step is never taken; v runs 0.5, 0.75, 1.0 down the rows.

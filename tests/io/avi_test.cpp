@@ -34,6 +34,23 @@ TEST(Avi, WithoutRecordingEverythingAnswersZero)
     EXPECT_EQ(TAV_CreateAVI("/nonexistent-dir/x.avi", 100), 0);
 }
 
+TEST(Avi, FrameDurationsBelowOneAreRefusedWithoutAFile)
+{
+    const std::string path = tav::test::ScratchPath("no-rate.avi");
+    std::remove(path.c_str());
+    for (int32_t duration : {0, -1, INT32_MIN}) {
+        SCOPED_TRACE(duration);
+        EXPECT_EQ(TAV_CreateAVI(path.c_str(), duration), 0);
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        EXPECT_EQ(f, nullptr);
+        if (f)
+            std::fclose(f);
+    }
+    EXPECT_EQ(TAV_CreateAVI(path.c_str(), 1), 1);
+    TAV_CloseAVI();
+    std::remove(path.c_str());
+}
+
 TEST(Avi, FramesLandAsKeyFramesWithTheStreamTiming)
 {
     const std::string path = tav::test::ScratchPath("test.avi");

@@ -126,19 +126,63 @@ TEST_F(ClipboardTest, ScaledSidesTruncateTheExactProduct)
     EXPECT_EQ(Px(0, 1, 3), 0);
 }
 
-TEST_F(ClipboardTest, RectCopyCutsTheRectangleAndRefusesOverflowingCorners)
+TEST_F(ClipboardTest, RectCopyCutsTheRectangleClippedToTheCanvas)
 {
     TAV_Clear(10, 20, 30, 255);
-    TAV_ToClipboardRect(7, 9, 2, 4); // corners in either order: 5 x 5
-    std::vector<uint8_t> dib;
-    ASSERT_TRUE(platform::GetClipboardDib(dib));
-    EXPECT_EQ(bindings::IS3DIBWidth(dib.data(), dib.size()), 5);
-    EXPECT_EQ(bindings::IS3DIBHeight(dib.data(), dib.size()), 5);
-    // Differences past int32 change nothing on the clipboard.
-    TAV_ToClipboardRect(INT32_MIN, 0, INT32_MAX, 1);
-    TAV_ToClipboardRect(0, INT32_MAX, 1, -2);
-    ASSERT_TRUE(platform::GetClipboardDib(dib));
-    EXPECT_EQ(bindings::IS3DIBWidth(dib.data(), dib.size()), 5);
+    struct Case {
+        int32_t left, top, right, bottom, wantWidth, wantHeight;
+    };
+    // Corners in either order; the part outside the canvas is cut off before anything is made, so
+    // corners at the ends of int32 cost no more than the canvas itself.
+    for (const Case& c : {Case{7, 9, 2, 4, 5, 5}, Case{-3, 150, 4, 170, 4, 10}, Case{INT32_MIN, 0, INT32_MAX, 1, W, 1},
+                          Case{0, INT32_MAX, 1, -2, 1, H}, Case{69, 8, 25, 16777216, 44, H - 8}}) {
+        SCOPED_TRACE(testing::Message() << c.left << ", " << c.top << ", " << c.right << ", " << c.bottom);
+        TAV_ToClipboardRect(c.left, c.top, c.right, c.bottom);
+        ASSERT_EQ(TAV_FromClipboard(), 1);
+        EXPECT_EQ(TAV_GetNewRGBAWidth(), c.wantWidth);
+        EXPECT_EQ(TAV_GetNewRGBAHeight(), c.wantHeight);
+        EXPECT_EQ(io::NewRGBA.pixels.data[0], 10);
+        EXPECT_EQ(io::NewRGBA.pixels.data[(c.wantWidth * c.wantHeight - 1) * 4 + 3], 255);
+    }
+    // Wholly outside the canvas (or empty) nothing is copied: the clipboard keeps its picture.
+    for (const Case& c : {Case{W, 0, W + 5, 5, 0, 0}, Case{-9, -9, 0, 0, 0, 0}, Case{3, 3, 3, 9, 0, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.left << ", " << c.top << ", " << c.right << ", " << c.bottom);
+        TAV_ToClipboardRect(c.left, c.top, c.right, c.bottom);
+        ASSERT_EQ(TAV_FromClipboard(), 1);
+        EXPECT_EQ(TAV_GetNewRGBAWidth(), 44);
+    }
+    TAV_DeleteNewRGBA();
+}
+
+TEST_F(ClipboardTest, WithoutACanvasLayerNothingIsCopied)
+{
+    // The current slot emptied, or a current layer smaller than the canvas: no picture to copy, so
+    // the clipboard keeps the earlier one rather than receiving leftover memory.
+    for (int32_t emptied : {1, 0}) {
+        SCOPED_TRACE(emptied);
+        PutPicture(3, 2);
+        if (emptied)
+            TAV_DeleteLayer(2);
+        else
+            ASSERT_EQ(TAV_CreateLayer(2, 14, 10), 1);
+        TAV_ToClipboard();
+        TAV_ToClipboardRect(0, 0, 8, 8);
+        ASSERT_EQ(TAV_FromClipboard(), 1);
+        EXPECT_EQ(TAV_GetNewRGBAWidth(), 3);
+        EXPECT_EQ(TAV_GetNewRGBAHeight(), 2);
+        TAV_DeleteNewRGBA();
+        ASSERT_EQ(TAV_CreateLayer(2, W, H), 1);
+    }
+    // A fresh canvas where no slot was ever made current (SetLayer on an empty slot does nothing).
+    TAV_DeleteImage();
+    TAV_CreateImage(nullptr, 14, 10, 8, 0);
+    ASSERT_EQ(TAV_CreateLayer(2, 14, 10), 1);
+    TAV_SetLayer(5);
+    PutPicture(3, 2);
+    TAV_ToClipboard();
+    ASSERT_EQ(TAV_FromClipboard(), 1);
+    EXPECT_EQ(TAV_GetNewRGBAWidth(), 3);
+    TAV_DeleteNewRGBA();
 }
 
 TEST_F(ClipboardTest, UnreadableClipboardPlacesNothingEvenWithAnEarlierPicture)

@@ -116,19 +116,10 @@ TEST(FuzzCorpus, DISABLED_WriteFuzzSeeds)
     }
     {
         // A placeable WMF: window 100 x 100, a solid brush, a rectangle and an ellipse.
-        std::vector<uint16_t> words = {0xCDD7, 0x9AC6, 0, 0, 0, 100, 100, 1440, 0, 0, 0};
-        for (int i = 0; i < 10; ++i)
-            words[10] ^= words[i];
         const std::vector<uint16_t> records = {5, 0, 0x020B, 0, 0,  5, 0, 0x020C, 100, 100, 7, 0, 0x02FC, 0, 0x00FF, 0,
                                                0, 4, 0, 0x012D, 0, 7, 0, 0x041B, 90, 90, 10, 10, 7, 0, 0x0418, 70, 70,
                                                30, 30, 3, 0, 0x0000};
-        const uint32_t total = 9 + static_cast<uint32_t>(records.size());
-        const std::vector<uint16_t> header = {1, 9, 0x0300, uint16_t(total), uint16_t(total >> 16), 1, 7, 0, 0};
-        words.insert(words.end(), header.begin(), header.end());
-        words.insert(words.end(), records.begin(), records.end());
-        std::vector<uint8_t> file(words.size() * 2);
-        for (size_t i = 0; i < words.size(); ++i)
-            PutLe16(&file[2 * i], words[i]);
+        const std::vector<uint8_t> file = PlaceableWmf(100, 100, records);
         Seed(root / "wmf", "shapes.wmf", file);
     }
     // The general read path starts from one of each.

@@ -30,6 +30,25 @@ inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& byte
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+// A placeable WMF of the frame (0, 0)-(right, bottom) at 1440 units per inch around the records
+// (sizes in 16-bit words, the last one EOF), with one object and records of at most 7 words.
+inline std::vector<uint8_t> PlaceableWmf(int16_t right, int16_t bottom, const std::vector<uint16_t>& records)
+{
+    std::vector<uint16_t> words = {0xCDD7, 0x9AC6, 0, 0, 0, uint16_t(right), uint16_t(bottom), 1440, 0, 0, 0};
+    for (int i = 0; i < 10; ++i)
+        words[10] ^= words[i];
+    const uint32_t total = 9 + static_cast<uint32_t>(records.size());
+    const std::vector<uint16_t> header = {1, 9, 0x0300, uint16_t(total), uint16_t(total >> 16), 1, 7, 0, 0};
+    words.insert(words.end(), header.begin(), header.end());
+    words.insert(words.end(), records.begin(), records.end());
+    std::vector<uint8_t> file(words.size() * 2);
+    for (size_t i = 0; i < words.size(); ++i) {
+        file[2 * i] = static_cast<uint8_t>(words[i]);
+        file[2 * i + 1] = static_cast<uint8_t>(words[i] >> 8);
+    }
+    return file;
+}
+
 inline bool FileExists(const std::string& path)
 {
     std::FILE* f = std::fopen(path.c_str(), "rb");

@@ -3,10 +3,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 #include "codecs/codec_internal.h"
 #include "codecs/image_files.h"
+#include "io/io_test_util.h"
 #include "platform/platform.h"
+#include "tavwork.h"
 
 namespace tav::test {
 namespace {
@@ -142,13 +145,8 @@ TEST(BmpReader, RleRunsPastTheEdgeStayInside)
 
 TEST(WmfReader, RendersThroughLibwmf)
 {
-    // Placeable header, standard header, window origin and extent, a solid red brush, a rectangle
-    // covering the window, end of file. Sizes of records are in 16-bit words.
-    std::vector<uint16_t> words = {0xCDD7, 0x9AC6, 0, 0, 0, 100, 100, 1440, 0, 0, 0};
-    uint16_t sum = 0;
-    for (int i = 0; i < 10; ++i)
-        sum ^= words[i];
-    words[10] = sum;
+    // Window origin and extent, a solid red brush, a rectangle covering the window, end of file.
+    // Sizes of records are in 16-bit words.
     const std::vector<uint16_t> records = {
         5, 0, 0x020B, 0, 0,            // SETWINDOWORG y, x
         5, 0, 0x020C, 100, 100,        // SETWINDOWEXT y, x
@@ -157,13 +155,7 @@ TEST(WmfReader, RendersThroughLibwmf)
         7, 0, 0x041B, 100, 100, 0, 0,  // RECTANGLE bottom, right, top, left
         3, 0, 0x0000,                  // EOF
     };
-    const uint32_t total = 9 + static_cast<uint32_t>(records.size());
-    const std::vector<uint16_t> header = {1, 9, 0x0300, uint16_t(total), uint16_t(total >> 16), 1, 7, 0, 0};
-    words.insert(words.end(), header.begin(), header.end());
-    words.insert(words.end(), records.begin(), records.end());
-    std::vector<uint8_t> file(words.size() * 2);
-    for (size_t i = 0; i < words.size(); ++i)
-        PutLe16(&file[2 * i], words[i]);
+    std::vector<uint8_t> file = PlaceableWmf(100, 100, records);
     int32_t w = 0, h = 0;
     uint8_t* rgb = IS3ReadMetafileMemory(file.data(), file.size(), &w, &h, 40, 40, 0x00FF00);
     ASSERT_NE(rgb, nullptr);
@@ -189,6 +181,54 @@ TEST(WmfReader, RendersThroughLibwmf)
     for (size_t cut : {size_t{10}, size_t{30}, file.size() - 6}) {
         uint8_t* part = IS3ReadMetafileMemory(file.data(), cut, &w, &h, 40, 40, 0);
         platform::GlobalFree(part);
+    }
+}
+
+TEST(WmfReader, FilesThatWouldKeepThePlayerBusyAreRefused)
+{
+    // Tiny frames without a window extent: libwmf's default one-point pen becomes thousands of
+    // pixels wide and one ellipse would take minutes. Each is refused before that call runs.
+    size_t refused = 0;
+    TAV_CreateImage(nullptr, 64, 48, 16, 0); // files are read at the canvas size
+    for (const auto& e : std::filesystem::directory_iterator(std::string(TAV_TEST_DATA_DIR) + "/crashers")) {
+        if (e.path().filename().string().rfind("wmf-tiny-frame-thick-pen-", 0) != 0)
+            continue;
+        SCOPED_TRACE(e.path().string());
+        const std::vector<uint8_t> bytes = FileBytes(e.path().string());
+        int32_t w = 0, h = 0;
+        EXPECT_EQ(IS3ReadMetafileMemory(bytes.data(), bytes.size(), &w, &h, 64, 48, 0), nullptr);
+        EXPECT_EQ(TAV_ReadFromFile(e.path().c_str()), 0);
+        ++refused;
+    }
+    TAV_DeleteImage();
+    EXPECT_EQ(refused, 10u);
+    // The same ellipse in a frame of its own size costs little and is drawn.
+    const std::vector<uint16_t> ellipse = {7, 0, 0x0418, 70, 40, 30, 30, 3, 0, 0};
+    int32_t w = 0, h = 0;
+    for (int16_t bottom : {100, 1}) {
+        SCOPED_TRACE(bottom);
+        const std::vector<uint8_t> file = PlaceableWmf(100, bottom, ellipse);
+        uint8_t* rgb = IS3ReadMetafileMemory(file.data(), file.size(), &w, &h, 64, 48, 0);
+        EXPECT_EQ(rgb != nullptr, bottom == 100);
+        platform::GlobalFree(rgb);
+    }
+}
+
+TEST(WmfReader, RecordCountIsBounded)
+{
+    // SetWindowOrg records, then EOF: 2^18 records are read, one more is refused.
+    for (size_t count : {size_t{1} << 18, (size_t{1} << 18) + 1}) {
+        SCOPED_TRACE(count);
+        std::vector<uint16_t> records;
+        records.reserve(count * 5 + 3);
+        for (size_t i = 1; i < count; ++i)
+            records.insert(records.end(), {5, 0, 0x020B, 0, 0});
+        records.insert(records.end(), {3, 0, 0x0000});
+        const std::vector<uint8_t> file = PlaceableWmf(100, 100, records);
+        int32_t w = 0, h = 0;
+        uint8_t* rgb = IS3ReadMetafileMemory(file.data(), file.size(), &w, &h, 8, 8, 0);
+        EXPECT_EQ(rgb != nullptr, count == size_t{1} << 18);
+        platform::GlobalFree(rgb);
     }
 }
 
