@@ -1,6 +1,10 @@
 #include "io/pdf_scanner.h"
 
+#include <cstring>
+#include <vector>
+
 #include "bindings/i2pdf.h"
+#include "io/files.h"
 #include "platform/platform.h"
 
 namespace tav::io {
@@ -23,10 +27,20 @@ int32_t MakePDF(const char* path, bool slideShow)
     return I2PDF_Reset();
 }
 
-// Decision: this platform has no TWAIN source manager, so no source can be chosen and no picture
-// arrives; the exports answer as a system without one does.
 int32_t IsTwain() noexcept { return platform::TwainAvailable() ? 1 : 0; }
-int32_t TwainSelectSource() noexcept { return 0; }
-int32_t TwainAcquire() { return 0; }
+int32_t TwainSelectSource() noexcept { return platform::TwainSelectSource() ? 1 : 0; }
+
+int32_t TwainAcquire()
+{
+    std::vector<uint8_t> rgba;
+    int32_t width = 0, height = 0;
+    if (!platform::TwainAcquire(rgba, width, height))
+        return 0;
+    CreateNewRGBA(width, height);
+    if (!NewRGBA.pixels)
+        return 0;
+    std::memcpy(NewRGBA.pixels.data, rgba.data(), rgba.size());
+    return 1;
+}
 
 } // namespace tav::io

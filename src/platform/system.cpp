@@ -72,8 +72,6 @@ void GetSystemDirectoryText(char* out, int32_t bytes) noexcept
     std::snprintf(out, static_cast<size_t>(bytes), "%s", "/usr/share");
 }
 
-bool TwainAvailable() noexcept { return false; }
-
 char lastMessageBoxText[2048] = {};
 char lastMessageBoxCaption[256] = {};
 int32_t messageBoxCount = 0;
