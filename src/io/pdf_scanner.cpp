@@ -1,6 +1,5 @@
 #include "io/pdf_scanner.h"
 
-#include <cstring>
 #include <vector>
 
 #include "bindings/i2pdf.h"
@@ -34,13 +33,7 @@ int32_t TwainAcquire()
 {
     std::vector<uint8_t> rgba;
     int32_t width = 0, height = 0;
-    if (!platform::TwainAcquire(rgba, width, height))
-        return 0;
-    CreateNewRGBA(width, height);
-    if (!NewRGBA.pixels)
-        return 0;
-    std::memcpy(NewRGBA.pixels.data, rgba.data(), rgba.size());
-    return 1;
+    return platform::TwainAcquire(rgba, width, height) ? NewRGBAFromDevice(rgba.data(), width, height) : 0;
 }
 
 } // namespace tav::io
