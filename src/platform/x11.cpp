@@ -87,16 +87,16 @@ double MonotonicSeconds() noexcept
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-bool WaitForEvent(const XConnection& c, double seconds) noexcept
+bool WaitForEvent(const X11& x, Display* display, double seconds) noexcept
 {
     const double end = MonotonicSeconds() + seconds;
     for (;;) {
-        if (c.x->pending(c.display) > 0)
+        if (x.pending(display) > 0)
             return true;
         const double left = end - MonotonicSeconds();
         if (left <= 0)
             return false;
-        pollfd fd{c.x->connectionNumber(c.display), POLLIN, 0};
+        pollfd fd{x.connectionNumber(display), POLLIN, 0};
         poll(&fd, 1, static_cast<int>(left * 1000) + 1);
     }
 }

@@ -68,6 +68,6 @@ private:
 // Seconds since an arbitrary start, for timeouts.
 double MonotonicSeconds() noexcept;
 // Waits until the connection has an event queued or `seconds` pass; false on timeout.
-bool WaitForEvent(const XConnection& connection, double seconds) noexcept;
+bool WaitForEvent(const X11& x, Display* display, double seconds) noexcept;
 
 } // namespace tav::platform
