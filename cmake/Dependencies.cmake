@@ -13,12 +13,17 @@ find_library(GIF_LIBRARY gif REQUIRED)
 find_library(STB_LIBRARY stb REQUIRED)
 find_path(STB_INCLUDE_DIR stb_image.h PATH_SUFFIXES stb REQUIRED)
 find_package(Threads REQUIRED)
+# Device libraries the platform layer loads at run time: only their headers are needed to build.
+pkg_check_modules(EVDEV REQUIRED IMPORTED_TARGET libevdev)
+find_path(X11_XLIB_INCLUDE_DIR X11/Xlib.h REQUIRED)
+find_path(SANE_INCLUDE_DIR sane/sane.h REQUIRED)
 
 add_library(tav_deps INTERFACE)
 target_link_libraries(tav_deps INTERFACE
   PkgConfig::DEFLATE PkgConfig::PNG PkgConfig::JPEG PkgConfig::TIFF PkgConfig::WEBP
   PkgConfig::LUA PkgConfig::WMF PkgConfig::FREETYPE PkgConfig::FONTCONFIG ${GIF_LIBRARY} ${STB_LIBRARY} ${CMAKE_DL_LIBS} Threads::Threads)
-target_include_directories(tav_deps INTERFACE ${STB_INCLUDE_DIR})
+target_include_directories(tav_deps INTERFACE ${STB_INCLUDE_DIR} ${EVDEV_INCLUDE_DIRS} ${X11_XLIB_INCLUDE_DIR}
+  ${SANE_INCLUDE_DIR})
 
 # Peers used only by the benchmarks.
 pkg_check_modules(PIXMAN IMPORTED_TARGET pixman-1)

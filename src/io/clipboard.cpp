@@ -298,13 +298,7 @@ int32_t ScreenCapture()
 {
     std::vector<uint8_t> rgba;
     int32_t width = 0, height = 0;
-    if (!platform::CaptureScreen(rgba, width, height))
-        return 0;
-    CreateNewRGBA(width, height);
-    if (!NewRGBA.pixels)
-        return 0;
-    std::memcpy(NewRGBA.pixels.data, rgba.data(), rgba.size());
-    return 1;
+    return platform::CaptureScreen(rgba, width, height) ? NewRGBAFromDevice(rgba.data(), width, height) : 0;
 }
 
 int32_t ScreenCaptureInto()

@@ -41,6 +41,15 @@ void CreateNewRGBA(int32_t width, int32_t height) noexcept
         engine::SetOperationFault("CreateNewRGBA");
 }
 
+int32_t NewRGBAFromDevice(const uint8_t* rgba, int32_t width, int32_t height) noexcept
+{
+    CreateNewRGBA(width, height);
+    if (!rgba || !NewRGBA.pixels)
+        return 0;
+    std::memcpy(NewRGBA.pixels.data, rgba, ImageBytes(width, height, 4));
+    return 1;
+}
+
 int32_t IsNewRGBA32Transparent() noexcept
 {
     if (!NewRGBA.pixels)

@@ -19,6 +19,8 @@ extern ImportedImage NewRGBA;
 // "CreateNewRGBA Excpt", the buffer stays absent and the new size stays recorded.
 void CreateNewRGBA(int32_t width, int32_t height) noexcept;
 void DeleteNewRGBA() noexcept;
+// NewRGBA made from a packed width x height RGBA32 picture from a device; 1 when it holds it.
+int32_t NewRGBAFromDevice(const uint8_t* rgba, int32_t width, int32_t height) noexcept;
 int32_t IsNewRGBA32Transparent() noexcept;
 int32_t SetInNewRGBA();
 void GetNewRGBA32(uint8_t* destination) noexcept;

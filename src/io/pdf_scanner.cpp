@@ -1,5 +1,8 @@
 #include "io/pdf_scanner.h"
 
+#include <vector>
+
+#include "io/files.h"
 #include "io/pdf_writer.h"
 #include "platform/platform.h"
 
@@ -26,10 +29,14 @@ int32_t MakePDF(const char* path, bool slideShow)
     return made ? reset : 0;
 }
 
-// Decision: this platform has no TWAIN source manager, so no source can be chosen and no picture
-// arrives; the exports answer as a system without one does.
 int32_t IsTwain() noexcept { return platform::TwainAvailable() ? 1 : 0; }
-int32_t TwainSelectSource() noexcept { return 0; }
-int32_t TwainAcquire() { return 0; }
+int32_t TwainSelectSource() noexcept { return platform::TwainSelectSource() ? 1 : 0; }
+
+int32_t TwainAcquire()
+{
+    std::vector<uint8_t> rgba;
+    int32_t width = 0, height = 0;
+    return platform::TwainAcquire(rgba, width, height) ? NewRGBAFromDevice(rgba.data(), width, height) : 0;
+}
 
 } // namespace tav::io

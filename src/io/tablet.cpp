@@ -13,7 +13,6 @@ int32_t packetCount = 0;
 int32_t lastPressure = 100;
 
 namespace {
-constexpr int32_t kScreenWidth = 1920, kScreenHeight = 1080;
 
 // trunc(raw x pressureScale), the raw value taken as unsigned, in single precision.
 // Decision: a product beyond int32 (a raw value far above the axis, or an axis of range 0 whose
@@ -43,7 +42,9 @@ int32_t InitTablet(void* window) noexcept
         return 0;
     const uint32_t range = static_cast<uint32_t>(axis.maximum) - static_cast<uint32_t>(axis.minimum);
     pressureScale = static_cast<float>(100.0 / static_cast<double>(range));
-    void* context = driver->open ? driver->open(window, kScreenWidth, kScreenHeight) : nullptr;
+    int32_t screenWidth = 0, screenHeight = 0;
+    platform::GetScreenSize(&screenWidth, &screenHeight);
+    void* context = driver->open ? driver->open(window, screenWidth, screenHeight) : nullptr;
     if (!context)
         return found;
     tabletContext = context;

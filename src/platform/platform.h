@@ -71,8 +71,13 @@ bool EscapePressedSinceLastQuery() noexcept;
 // Text for an attached debugger (printed when TAVWORK_DEBUG_OUTPUT is set).
 void DebugOutput(const char* text) noexcept;
 
-// TWAIN source manager (none on this platform).
+// Scanners through SANE. Available: SANE starts and lists at least one device.
 bool TwainAvailable() noexcept;
+// Chooses the device TAVWORK_SCANNER names, else the first one listed; true when it opens.
+bool TwainSelectSource() noexcept;
+// Scans one colour page at the device's default resolution from the chosen device (or the one
+// TwainSelectSource would choose) into packed RGBA32, alpha 255; false when no picture arrived.
+bool TwainAcquire(std::vector<uint8_t>& rgba, int32_t& width, int32_t& height);
 
 // Release of pixel blocks handed out by the imaging layer.
 void GlobalFree(void* block) noexcept;

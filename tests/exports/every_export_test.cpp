@@ -342,7 +342,13 @@ void CallEveryExport(int32_t v)
 
 class EveryExport : public ::testing::TestWithParam<int32_t> {
 protected:
-    void SetUp() override { unsetenv("DISPLAY"); }
+    // No desktop and none of the machine's scanners or pens: the sweep runs the neutral paths.
+    void SetUp() override
+    {
+        unsetenv("DISPLAY");
+        setenv("SANE_CONFIG_DIR", "/nonexistent", 1);
+        setenv("TAVWORK_TABLET", "/nonexistent", 1);
+    }
 };
 
 // Without a canvas every export answers with its neutral result: no layer appears and no fault is

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "io/tablet.h"
 #include "platform/tablet.h"
 #include "tavwork.h"
@@ -12,6 +14,7 @@ using tav::platform::TabletPacket;
 
 TEST(Tablet, WithoutDriverEverythingIsNeutral)
 {
+    setenv("TAVWORK_TABLET", "/nonexistent/pen", 1);
     EXPECT_EQ(TAV_InitTablet(nullptr), 0);
     EXPECT_EQ(TAV_SetTabletOrigin(), 0);
     EXPECT_EQ(TAV_ReadTabletPackets(), 0);
