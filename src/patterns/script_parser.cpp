@@ -753,6 +753,9 @@ bool ParseScript(const char* text, size_t size, const char* baseDir, Script& scr
                 }
                 layer = &script.layers.back();
                 layer->source.kind = kind;
+                // An image is shown once across the picture unless the script says otherwise.
+                if (kind == Generator::Image)
+                    layer->source.scale = 1.0f;
                 layer->line = p.line;
                 p.layerGiven = 0;
             } else if (!(layer ? LayerLine(p, *layer, words) : HeaderLine(p, words))) {
