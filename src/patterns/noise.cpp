@@ -134,15 +134,19 @@ CellDistances CellularNoise(float x, float y, int32_t periodX, int32_t periodY, 
 {
     const int32_t ix = FloorToInt(x), iy = FloorToInt(y);
     const float fx = x - static_cast<float>(ix), fy = y - static_cast<float>(iy);
+    // The three columns and rows around the point, wrapped once here rather than per cell.
+    int32_t cx[3], cy[3];
+    for (int32_t k = 0; k < 3; ++k)
+        cx[k] = Wrap(ix + k - 1, periodX), cy[k] = Wrap(iy + k - 1, periodY);
     float d1 = 8.0f, d2 = 8.0f; // squared distances; 8 exceeds any distance within the 3 x 3 block
     uint32_t nearest = 0;
-    for (int32_t j = -1; j <= 1; ++j) {
-        const int32_t cy = Wrap(iy + j, periodY);
-        for (int32_t i = -1; i <= 1; ++i) {
-            const uint32_t h = HashLattice(Wrap(ix + i, periodX), cy, seed);
-            const float px = static_cast<float>(i) + 0.5f + jitter * (HashUnit(h) - 0.5f);
-            const float py = static_cast<float>(j) + 0.5f + jitter * (HashUnit(h * 0x2c1b3c6du) - 0.5f);
-            const float ex = px - fx, ey = py - fy;
+    for (int32_t j = 0; j < 3; ++j) {
+        const float oy = static_cast<float>(j) - 0.5f - fy;
+        for (int32_t i = 0; i < 3; ++i) {
+            const uint32_t h = HashLattice(cx[i], cy[j], seed);
+            // Feature point at the cell centre moved by up to jitter / 2, relative to the point.
+            const float ex = static_cast<float>(i) - 0.5f - fx + jitter * (HashUnit(h) - 0.5f);
+            const float ey = oy + jitter * (HashUnit(h * 0x2c1b3c6du) - 0.5f);
             const float d = ex * ex + ey * ey;
             if (d < d1) {
                 d2 = d1;
