@@ -398,6 +398,10 @@ TAV_API int32_t TAV_GetSplinePointCount(void);
 TAV_API int32_t TAV_GetSplinePointX(int32_t index);
 TAV_API int32_t TAV_GetSplinePointY(int32_t index);
 
+/* Procedural pattern scripts (docs/pattern-scripts.md): size and picture of a script file; 0 and the reason in the last error when refused */
+TAV_API int32_t TAV_ReadPatternScriptSize(const char* fileName, int32_t* width, int32_t* height);
+TAV_API int32_t TAV_RenderPatternScriptRGBA32(const char* fileName, void* rgba, int32_t width, int32_t height);
+
 #ifdef __cplusplus
 }
 #endif

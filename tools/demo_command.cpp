@@ -183,6 +183,33 @@ int Demo(int argc, char** argv)
     TAV_SaveUndoBuffer(1, 1);
     std::printf("layer 4: 4 strokes in Normal and Add mix modes inside the selection (Screen)\n");
 
+    // Pattern scripts: the white background becomes paper, and one stroke takes its grit from a script.
+    const std::string paper = FindPatternScript("surface/paper.tvp"), grain = FindPatternScript("surface/paper-grain.tvp");
+    if (!paper.empty() && !grain.empty()) {
+        TAV_SetLayer(1);
+        TAV_IPLAllocSrcBuffer32();
+        TAV_IPLAllocDstBuffer32();
+        // Slider 1 = 1000: the script's picture at its own size, tiled over the layer.
+        TAV_IPLImageProcess(0, "Backgrounds Surface", 1, 1000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                            paper.c_str());
+        TAV_IPLFreeSrcBuffer32();
+        TAV_IPLFreeDstBuffer32();
+        TAV_SaveUndoBuffer(1, 0);
+        TAV_SetLayer(2);
+        TAV_SetSize(44);
+        TAV_SetDensity(120);
+        TAV_SetAlpha(100);
+        TAV_SetTool(1.0f, 0, 0, 0, 160, 0, 30, 0, 0, 0, 0, 0, 0, grain.c_str(), "", 0);
+        TAV_SetMixMode(32, 255);
+        totalDabs += Stroke([&](double t, double* x, double* y) { *x = 90 + t * (w - 180), *y = 60 + 20 * std::sin(3 * kPi * t); },
+                            [&](double, int32_t* r, int32_t* g, int32_t* b) { *r = 200, *g = 60, *b = 40; }, 4);
+        TAV_SaveUndoBuffer(1, 0);
+        std::printf("layer 1: \"Backgrounds Surface\" from %s; layer 2: a stroke with grit from %s\n",
+                    paper.c_str(), grain.c_str());
+    } else {
+        std::printf("pattern scripts not found (set TAVWORK_PATTERNS): no paper background or script grit\n");
+    }
+
     // Undo and redo: one more stroke on layer 2, taken back, and put back again.
     TAV_SetLayer(2);
     Brush(20, 64, 0, 256, 100);

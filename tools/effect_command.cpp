@@ -18,7 +18,9 @@ const char* const kEffectHelp =
     "                                  [--color R,G,B] [--file F] [--seed N] [--dpi N]\n"
     "\n"
     "Runs the named effect (exact name, e.g. \"Gaussian Blur\"; 'tavwork effect --list' lists them)\n"
-    "on IN and writes the result to OUT by its extension, as convert does.\n";
+    "on IN and writes the result to OUT by its extension, as convert does.\n"
+    "--file names the effect's file: a Lua script, a bump picture, or a pattern script by path or by\n"
+    "its name in the shipped library (\"Backgrounds Material\" --file wood).\n";
 
 bool KnownEffect(const std::string& name)
 {
@@ -68,7 +70,9 @@ int Effect(int argc, char** argv)
         } else if (a == "--file") {
             if (!value)
                 return Bad("--file needs a file name", kEffectHelp);
-            file = value;
+            file = FindPatternScript(value);
+            if (file.empty())
+                return Fail("no file or shipped pattern script is called '%s'", value);
             ++i;
         } else if (a == "--seed") {
             if (!number(&seed, "--seed"))
@@ -109,6 +113,7 @@ int Effect(int argc, char** argv)
     TAV_IPLAllocSrcBuffer32();
     TAV_IPLAllocDstBuffer32();
     Progress progress{name.c_str()};
+    TAV_SetLastError("");
     const int32_t ran =
         TAV_IPLImageProcess(0, name.c_str(), seed, sliders[0], sliders[1], sliders[2], sliders[3], sliders[4],
                             sliders[5], style[0], style[1], flags[0], flags[1], flags[2], flags[3], flags[4],
@@ -123,6 +128,9 @@ int Effect(int argc, char** argv)
     TAV_IPLExit();
     if (!ran)
         return Fail("the effect could not run (%s)", TAV_GetLastError());
+    // A refused script leaves the picture unchanged; say why.
+    if (std::strncmp(TAV_GetLastError(), "Pattern script ", 15) == 0)
+        std::fprintf(stderr, "tavwork: %s\n", TAV_GetLastError());
     if (!WritePicture(rgba, w, h, positional[2], dpi))
         return Fail("could not write '%s'", positional[2].c_str());
     std::printf("%s: %s -> %s, %d x %d\n", name.c_str(), positional[1].c_str(), positional[2].c_str(), w, h);

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace tavtool {
 
@@ -199,6 +201,34 @@ std::vector<uint8_t> ImportedPixels()
     std::vector<uint8_t> rgba(static_cast<size_t>(TAV_GetNewRGBAWidth()) * TAV_GetNewRGBAHeight() * 4);
     TAV_GetNewRGBA32(rgba.data());
     return rgba;
+}
+
+std::string FindPatternScript(const std::string& name)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (name.empty())
+        return "";
+    if (fs::is_regular_file(name, error))
+        return name;
+    std::vector<fs::path> roots;
+    if (const char* env = std::getenv("TAVWORK_PATTERNS"))
+        roots.emplace_back(env);
+    const fs::path exe = fs::read_symlink("/proc/self/exe", error);
+    if (!error) {
+        roots.push_back(exe.parent_path() / ".." / "share" / "tavwork" / "patterns");       // installed
+        roots.push_back(exe.parent_path() / ".." / ".." / "share" / "tavwork" / "patterns"); // build/<type>/
+    }
+    const std::string file = Extension(name).empty() ? name + ".tvp" : name;
+    for (const fs::path& root : roots) {
+        if (fs::is_regular_file(root / file, error))
+            return (root / file).string();
+        for (fs::recursive_directory_iterator it(root, error), end; !error && it != end; it.increment(error))
+            if (it->is_regular_file() && it->path().filename() == file)
+                return it->path().string();
+        error.clear();
+    }
+    return "";
 }
 
 } // namespace tavtool

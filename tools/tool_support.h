@@ -79,5 +79,9 @@ bool WantsHelp(int argc, char** argv);
 bool ReadInput(const std::string& in, int32_t metaWidth, int32_t metaHeight);
 // The imported image's RGBA32 pixels.
 std::vector<uint8_t> ImportedPixels();
+// A pattern script by path, or by name ("wood", "material/wood", "wood.tvp") from the shipped library:
+// $TAVWORK_PATTERNS, then share/tavwork/patterns beside the program (installed or in the source tree).
+// "" when nothing is found.
+std::string FindPatternScript(const std::string& name);
 
 } // namespace tavtool

@@ -2,8 +2,11 @@
 #include "patterns/numbered_effects.h"
 
 #include "engine/buffer.h"
+#include "engine/errors.h"
+#include "patterns/pattern_script.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace tav::bindings {
@@ -11,6 +14,7 @@ namespace tav::bindings {
 const VrnTestScript* vrnTestScript = nullptr;
 int32_t vrnInitializeCount = 0;
 int32_t vrnFinishCount = 0;
+int32_t vrnExecuteCount = 0;
 
 namespace {
 
@@ -26,11 +30,30 @@ bool initialised = false;
 bool scriptLoaded = false;
 AddedEffect effects[kMaxEffects];
 int32_t effectCount = 0;
+// The script VRN_LoadScriptFromFile parsed, kept for the header and the run of the same bracket.
+patterns::Script loadedScript;
+constexpr size_t kMaxNameBytes = 4096;
+char loadedName[kMaxNameBytes] = {};
+bool loadedFromHook = false;
 
 void ResetBracket() noexcept
 {
     scriptLoaded = false;
+    loadedFromHook = false;
+    loadedName[0] = '\0';
+    loadedScript = patterns::Script{};
     effectCount = 0;
+}
+
+bool HookNamed(const char* fileName) noexcept
+{
+    const VrnTestScript* script = vrnTestScript;
+    return script && script->name && fileName && std::strcmp(script->name, fileName) == 0;
+}
+
+bool LoadedNamed(const char* fileName) noexcept
+{
+    return scriptLoaded && !loadedFromHook && std::strcmp(loadedName, fileName) == 0;
 }
 
 bool KnownEffect(int32_t number) noexcept
@@ -66,42 +89,86 @@ void VRN_Finish()
     ++vrnFinishCount;
 }
 
-// Decision: script files have no format yet, so no file loads as a script (only the test hook's
-// name does); callers then take their image-file branches.
+// A file is a script when it parses as "tavpattern 1" text (see src/patterns/script_parser.cpp).
+// Decision: a file that does not even begin with "tavpattern" is simply not a script (callers go on
+// to read it as a picture) and leaves the error text alone; a file that does but is refused stores
+// the reason, with its line, as the last error.
 int32_t VRN_LoadScriptFromFile(const char* fileName)
 {
     scriptLoaded = false;
+    loadedFromHook = false;
+    loadedScript = patterns::Script{};
     if (!initialised || !fileName)
         return 0;
-    const VrnTestScript* script = vrnTestScript;
-    if (script && script->name && std::strcmp(script->name, fileName) == 0)
-        scriptLoaded = true;
-    return scriptLoaded ? 1 : 0;
+    if (HookNamed(fileName)) {
+        scriptLoaded = loadedFromHook = true;
+        return 1;
+    }
+    if (std::strlen(fileName) >= kMaxNameBytes)
+        return 0;
+    patterns::Reason reason;
+    if (!patterns::LoadScriptFile(fileName, loadedScript, reason)) {
+        if (reason.script)
+            patterns::ReportRefusal(fileName, reason);
+        loadedScript = patterns::Script{};
+        return 0;
+    }
+    std::strcpy(loadedName, fileName);
+    scriptLoaded = true;
+    return 1;
 }
 
 void VRN_InitBuffers() {}
 
+// The loaded script answers for its own name (so the size matches what VRN_ExecuteScript renders even
+// if the file changed since); any other name is read and parsed on its own.
 int32_t VRN_ReadScriptHeaderFromFile(const char* fileName, int32_t* header)
 {
     if (!header)
         return 0;
     std::memset(header, 0, sizeof(int32_t) * kVrnHeaderValues);
-    const VrnTestScript* script = vrnTestScript;
-    if (!initialised || !fileName || !script || !script->name || std::strcmp(script->name, fileName) != 0)
+    if (!initialised || !fileName)
         return 0;
-    header[4] = script->width;
-    header[5] = script->height;
+    if (HookNamed(fileName)) {
+        header[4] = vrnTestScript->width;
+        header[5] = vrnTestScript->height;
+        return 1;
+    }
+    if (LoadedNamed(fileName)) {
+        patterns::FillHeader(loadedScript, header);
+        return 1;
+    }
+    patterns::Script script;
+    patterns::Reason reason;
+    if (std::strlen(fileName) >= kMaxNameBytes || !patterns::LoadScriptFile(fileName, script, reason)) {
+        if (reason.script)
+            patterns::ReportRefusal(fileName, reason);
+        return 0;
+    }
+    patterns::FillHeader(script, header);
     return 1;
 }
 
+// Renders the loaded script at its own size, blue, green, red, alpha.
 int32_t VRN_ExecuteScript(uint8_t* pixels)
 {
-    const VrnTestScript* script = vrnTestScript;
-    if (!initialised || !scriptLoaded || !pixels || !script || !script->pixels || script->width <= 0 ||
-        script->height <= 0)
+    if (!initialised || !scriptLoaded || !pixels)
         return 0;
-    std::memcpy(pixels, script->pixels,
-                static_cast<size_t>(script->width) * static_cast<size_t>(script->height) * 4);
+    ++vrnExecuteCount;
+    if (loadedFromHook) {
+        const VrnTestScript* script = vrnTestScript;
+        if (!script || !script->pixels || script->width <= 0 || script->height <= 0)
+            return 0;
+        std::memcpy(pixels, script->pixels,
+                    static_cast<size_t>(script->width) * static_cast<size_t>(script->height) * 4);
+        return 1;
+    }
+    patterns::Reason reason;
+    if (!patterns::RenderScript(loadedScript, loadedScript.width, loadedScript.height, pixels,
+                                patterns::ByteOrder::BGRA, reason)) {
+        patterns::ReportRefusal(loadedName, reason);
+        return 0;
+    }
     return 1;
 }
 

@@ -13,7 +13,9 @@ inline constexpr int32_t kVrnRotateEffect = 51; // value 3 = angle in degrees, v
 int32_t VRN_Initialize();
 void VRN_Finish();
 
-// Script bracket: load, init buffers, read the header, execute into width x height x 4 bytes
+// Script bracket: load (parses and checks the file; non-zero only for a well-formed script, else the
+// refusal's reason is the last error), init buffers, read the header (element 4 width, 5 height; the
+// other elements are listed in docs/pattern-scripts.md), execute into width x height x 4 bytes
 // (blue, green, red, alpha order).
 int32_t VRN_LoadScriptFromFile(const char* fileName);
 void VRN_InitBuffers();
@@ -31,8 +33,9 @@ int32_t VRN_ExecuteScriptOnImage(uint8_t* pixels, int32_t width, int32_t height)
 // cannot be allocated or the image is not valid.
 bool RotateRGBA32InPlace(uint8_t* pixels, int32_t width, int32_t height, double degrees) noexcept;
 
-// Test hook until script files have a format: while set, VRN_LoadScriptFromFile accepts exactly
-// `name`, the header reports width and height, and VRN_ExecuteScript copies `pixels` (BGRA).
+// Test hook: while set, VRN_LoadScriptFromFile accepts exactly `name` without reading a file, the
+// header reports width and height, and VRN_ExecuteScript copies `pixels` (BGRA). Other names are read
+// as pattern script files (docs/pattern-scripts.md).
 struct VrnTestScript {
     const char* name = nullptr;
     const uint8_t* pixels = nullptr;
@@ -41,8 +44,9 @@ struct VrnTestScript {
 };
 extern const VrnTestScript* vrnTestScript;
 
-// Bracket bookkeeping, readable by tests: opened and closed brackets since load.
+// Bracket bookkeeping, readable by tests: opened and closed brackets and script runs since load.
 extern int32_t vrnInitializeCount;
 extern int32_t vrnFinishCount;
+extern int32_t vrnExecuteCount;
 
 } // namespace tav::bindings

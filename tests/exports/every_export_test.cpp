@@ -338,6 +338,8 @@ void CallEveryExport(int32_t v)
     (void)TAV_GetSplinePointCount();
     (void)TAV_GetSplinePointX(v);
     (void)TAV_GetSplinePointY(v);
+    (void)TAV_ReadPatternScriptSize(nullptr, nullptr, nullptr);
+    (void)TAV_RenderPatternScriptRGBA32(nullptr, nullptr, v, v);
 }
 
 class EveryExport : public ::testing::TestWithParam<int32_t> {

@@ -45,7 +45,8 @@ TEST(FuzzCorpus, SeedsDecodeAndCrashersStayFixed)
         if (!fs::exists(data / dir))
             continue;
         for (const fs::directory_entry& e : fs::recursive_directory_iterator(data / dir)) {
-            if (!e.is_regular_file())
+            // Pattern scripts are text; their own test replays them.
+            if (!e.is_regular_file() || e.path().parent_path().filename() == "pattern")
                 continue;
             SCOPED_TRACE(e.path().string());
             const std::vector<uint8_t> bytes = FileBytes(e.path().string());

@@ -45,10 +45,10 @@ TEST_F(Tool, DemoPaintsAndSavesAPageThatDecodes)
         const int32_t w = TAV_GetNewRGBAWidth(), h = TAV_GetNewRGBAHeight();
         EXPECT_EQ(w, 1024);
         EXPECT_EQ(h, 768);
-        // Painted, not blank: many distinct colours and a white corner (the background).
+        // Painted, not blank: many distinct colours and a light corner (the paper background).
         std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
         TAV_GetNewRGBA32(rgba.data());
-        EXPECT_EQ(rgba[0], 255);
+        EXPECT_GT(rgba[0], 200);
         EXPECT_EQ(rgba[3], 255);
         size_t coloured = 0;
         for (size_t i = 0; i < rgba.size(); i += 4)
