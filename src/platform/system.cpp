@@ -1,10 +1,9 @@
-#include <dlfcn.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/platform.h"
+#include "platform/x11.h"
 
 namespace tav::platform {
 
@@ -56,34 +55,14 @@ int32_t GetFixedFrameHeight() noexcept { return 3; }
 
 int32_t IsCompositionEnabled() noexcept
 {
-    // libX11 is loaded at run time, so the library works (and answers 0) without a desktop.
-    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-    if (!x11)
+    X11 x;
+    if (!OpenX11(x))
         return 0;
-    using OpenDisplay = void* (*)(const char*);
-    using CloseDisplay = int (*)(void*);
-    using InternAtom = unsigned long (*)(void*, const char*, int);
-    using GetSelectionOwner = unsigned long (*)(void*, unsigned long);
-    using DefaultScreen = int (*)(void*);
-    auto openDisplay = reinterpret_cast<OpenDisplay>(dlsym(x11, "XOpenDisplay"));
-    auto closeDisplay = reinterpret_cast<CloseDisplay>(dlsym(x11, "XCloseDisplay"));
-    auto internAtom = reinterpret_cast<InternAtom>(dlsym(x11, "XInternAtom"));
-    auto getOwner = reinterpret_cast<GetSelectionOwner>(dlsym(x11, "XGetSelectionOwner"));
-    auto defaultScreen = reinterpret_cast<DefaultScreen>(dlsym(x11, "XDefaultScreen"));
-    int32_t enabled = 0;
-    if (openDisplay && closeDisplay && internAtom && getOwner && defaultScreen) {
-        const char* name = std::getenv("DISPLAY");
-        if (name && *name) {
-            if (void* display = openDisplay(nullptr)) {
-                char atomName[32];
-                std::snprintf(atomName, sizeof atomName, "_NET_WM_CM_S%d", defaultScreen(display));
-                const unsigned long atom = internAtom(display, atomName, 0);
-                enabled = atom != 0 && getOwner(display, atom) != 0 ? 1 : 0;
-                closeDisplay(display);
-            }
-        }
-    }
-    dlclose(x11);
+    char atomName[32];
+    std::snprintf(atomName, sizeof atomName, "_NET_WM_CM_S%d", x.defaultScreen(x.display));
+    const unsigned long atom = x.internAtom(x.display, atomName, 0);
+    const int32_t enabled = atom != 0 && x.getSelectionOwner(x.display, atom) != 0 ? 1 : 0;
+    CloseX11(x);
     return enabled;
 }
 
@@ -108,8 +87,6 @@ void ShowMessageBox(const char* text, const char* caption) noexcept
     ++messageBoxCount;
     std::fprintf(stderr, "%s: %s\n", lastMessageBoxCaption, lastMessageBoxText);
 }
-
-bool EscapePressedSinceLastQuery() noexcept { return false; }
 
 void DebugOutput(const char* text) noexcept
 {

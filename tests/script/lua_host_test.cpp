@@ -189,11 +189,15 @@ TEST_F(PaintReopen, SecondOpenStartsTheFileAfresh)
 
 TEST_F(PaintReopen, FailedOpenLeavesNoFileOpen)
 {
-    // The second open cannot create its file (the folder was moved away): nothing more reaches the first.
-    Run("paint_open(1) os.rename([[" + start + "scripts]], [[" + start + "moved]]) paint_open(2)"
-        "paint_brush_size(5) paint_close()");
-    EXPECT_EQ(Read(start + "moved/luapaint.srp"), "1554\r\nDescription\r\n1\r\n \r\nRandomSeed\r\n1\r\n");
+    // The second open cannot create its file (the folder was moved away between the calls, which no
+    // script can do): nothing more reaches the first.
+    ASSERT_TRUE(script::OpenPaintScript());
+    script::WriteLine("1554");
+    ASSERT_EQ(std::rename((start + "scripts").c_str(), (start + "moved").c_str()), 0);
+    EXPECT_FALSE(script::OpenPaintScript());
     EXPECT_EQ(script::paintScriptFile, nullptr);
+    script::WriteLine("SetBrushSize");
+    EXPECT_EQ(Read(start + "moved/luapaint.srp"), "1554\r\n");
 }
 
 } // namespace

@@ -1,0 +1,83 @@
+#include <chrono>
+#include <cstdio>
+
+#include "platform/platform.h"
+#include "platform/x11.h"
+
+namespace tav::platform {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr unsigned long kEscapeKeysym = 0xFF1B;
+// Decision: the key is sampled at most every 15 ms. A press by hand lasts several times longer, and
+// each sample is a round trip to the display server.
+constexpr Clock::duration kSampleInterval = std::chrono::milliseconds(15);
+
+X11 keyboard;
+unsigned char escapeKeycode = 0;
+bool escapeDown = false;
+uint32_t escapePresses = 0;
+uint32_t pressesReported = 0;
+Clock::time_point lastSample;
+
+bool SampleEscape() noexcept
+{
+    char keys[32] = {};
+    keyboard.queryKeymap(keyboard.display, keys);
+    return (keys[escapeKeycode >> 3] >> (escapeKeycode & 7)) & 1;
+}
+
+} // namespace
+
+void BeginKeyWatch() noexcept
+{
+    EndKeyWatch();
+    if (!OpenX11(keyboard))
+        return;
+    escapeKeycode = keyboard.keysymToKeycode(keyboard.display, kEscapeKeysym);
+    if (escapeKeycode == 0) {
+        CloseX11(keyboard);
+        return;
+    }
+    // A key already held when the watch starts is not a press.
+    escapeDown = SampleEscape();
+    lastSample = Clock::now();
+}
+
+void EndKeyWatch() noexcept
+{
+    CloseX11(keyboard);
+    escapeDown = false;
+    escapePresses = pressesReported = 0;
+}
+
+uint32_t EscapePresses() noexcept
+{
+    if (!keyboard.display)
+        return escapePresses;
+    const Clock::time_point now = Clock::now();
+    if (now - lastSample < kSampleInterval)
+        return escapePresses;
+    lastSample = now;
+    const bool down = SampleEscape();
+    escapePresses += down && !escapeDown;
+    escapeDown = down;
+    return escapePresses;
+}
+
+bool EscapePressedSinceLastQuery() noexcept
+{
+    const uint32_t presses = EscapePresses();
+    const bool pressed = presses != pressesReported;
+    pressesReported = presses;
+    return pressed;
+}
+
+void ConsoleOutput(const char* text, size_t length) noexcept
+{
+    std::fwrite(text, 1, length, stderr);
+}
+
+} // namespace tav::platform
