@@ -639,6 +639,8 @@ int Demo(int argc, char** argv)
 
 } // namespace
 
+int LuaCommand(int argc, char** argv); // lua_command.cpp
+
 int main(int argc, char** argv)
 {
     if (argc < 2) {
@@ -670,6 +672,8 @@ int main(int argc, char** argv)
         return Info(argc, argv);
     if (command == "effect")
         return Effect(argc, argv);
+    if (command == "lua")
+        return LuaCommand(argc, argv);
     std::fprintf(stderr, "tavwork: unknown command '%s'\n\n", command.c_str());
     Usage(stderr);
     return kUsage;

@@ -38,16 +38,7 @@ const char* const kBinaryRefused = "precompiled (binary) chunks are not accepted
 
 enum class Stop : uint8_t { kNone, kCancelled, kTimedOut };
 
-// Every block of the state sits behind this header in one list, so the whole state can be released
-// without walking Lua's own structures. 16 bytes keep the blocks as aligned as malloc's.
-struct BlockHeader {
-    BlockHeader* previous;
-    BlockHeader* next;
-};
-static_assert(sizeof(BlockHeader) == 16);
-
 struct Sandbox {
-    BlockHeader* blocks = nullptr;
     size_t used = 0;
     size_t budget = 0;
     bool timed = false;
@@ -60,56 +51,27 @@ struct Sandbox {
 
 Sandbox sandbox;
 
-void Link(BlockHeader* block) noexcept
-{
-    block->previous = nullptr;
-    block->next = sandbox.blocks;
-    if (sandbox.blocks)
-        sandbox.blocks->previous = block;
-    sandbox.blocks = block;
-}
-
-void Unlink(BlockHeader* block) noexcept
-{
-    if (block->previous)
-        block->previous->next = block->next;
-    else
-        sandbox.blocks = block->next;
-    if (block->next)
-        block->next->previous = block->previous;
-}
-
 // Lua's allocator: frees at size 0, never fails to shrink, and fails (Lua then raises "not enough
-// memory") when growing would pass the budget.
+// memory") when growing would pass the budget. Lua passes each block's size back, so no header is needed.
 void* Allocate(void*, void* pointer, size_t oldSize, size_t newSize) noexcept
 {
-    BlockHeader* old = pointer ? static_cast<BlockHeader*>(pointer) - 1 : nullptr;
-    const size_t oldBytes = old ? oldSize + sizeof(BlockHeader) : 0;
+    if (!pointer)
+        oldSize = 0;
     if (newSize == 0) {
-        if (old) {
-            Unlink(old);
-            sandbox.used -= oldBytes;
-            std::free(old);
-        }
+        std::free(pointer);
+        sandbox.used -= oldSize;
         return nullptr;
     }
-    if (newSize > oldSize && (newSize > sandbox.budget || sandbox.used - oldBytes + newSize + sizeof(BlockHeader) >
-                                                                 sandbox.budget))
+    if (newSize > oldSize && newSize - oldSize > sandbox.budget - sandbox.used)
         return nullptr;
-    if (old)
-        Unlink(old);
-    auto* block = static_cast<BlockHeader*>(std::realloc(old, newSize + sizeof(BlockHeader)));
+    void* block = std::realloc(pointer, newSize);
     if (!block) {
-        if (!old)
-            return nullptr;
-        Link(old);
         if (newSize > oldSize)
             return nullptr;
-        block = old; // a shrink that realloc refused keeps the larger block
+        block = pointer; // a shrink that realloc refused keeps the larger block
     }
-    Link(block);
-    sandbox.used = sandbox.used - oldBytes + newSize + sizeof(BlockHeader);
-    return block + 1;
+    sandbox.used = sandbox.used - oldSize + newSize;
+    return block;
 }
 
 // Polls Escape and the clock; once either has ended the run, every instruction raises the same error,
@@ -397,16 +359,15 @@ lua_State* NewSandbox(const SandboxLimits& limits) noexcept
     std::snprintf(sandbox.timedOutText, sizeof sandbox.timedOutText,
                   "script ran out of time: it ran longer than the limit of %g seconds (TAVWORK_LUA_TIMEOUT)",
                   limits.timeoutSeconds);
-    lua_State* L = lua_newstate(Allocate, nullptr);
-    if (!L)
-        CloseSandbox(nullptr);
-    return L;
+    return lua_newstate(Allocate, nullptr);
 }
 
 void OpenSandboxLibraries(lua_State* L)
 {
     // base (with coroutine), string, table, math and the clock and calendar of os. Decision: io,
-    // package (require, module, loadlib), debug, dofile and loadfile are never opened.
+    // package (require, module, loadlib), debug, dofile and loadfile are never opened, and newproxy
+    // goes too: it is the only way a script could make a userdata, whose __gc the interpreter runs
+    // with hooks switched off, so a finalizer that loops could never be stopped.
     OpenLibrary(L, "", luaopen_base);
     OpenLibrary(L, LUA_TABLIBNAME, luaopen_table);
     OpenLibrary(L, LUA_STRLIBNAME, luaopen_string);
@@ -423,6 +384,8 @@ void OpenSandboxLibraries(lua_State* L)
     lua_setfield(L, globals, "dofile");
     lua_pushnil(L);
     lua_setfield(L, globals, "loadfile");
+    lua_pushnil(L);
+    lua_setfield(L, globals, "newproxy");
     SetFunction(L, globals, "print", Print);
     SetFunction(L, globals, "load", Load);
     SetFunction(L, globals, "loadstring", LoadString);
@@ -490,17 +453,11 @@ void FailureText(lua_State* L, char* text, size_t bytes) noexcept
     }
 }
 
-void CloseSandbox(lua_State*) noexcept
+void CloseSandbox(lua_State* L) noexcept
 {
-    // Decision: the state is released block by block instead of through lua_close, so no finalizer
-    // (__gc) of the script runs after the run has ended: one could loop with the hook already spent,
-    // or open a paint script that nothing would close. The state holds nothing but memory.
-    for (BlockHeader* block = sandbox.blocks; block;) {
-        BlockHeader* next = block->next;
-        std::free(block);
-        block = next;
-    }
-    sandbox.blocks = nullptr;
+    // Scripts cannot make a userdata, so no finalizer of theirs runs here.
+    if (L)
+        lua_close(L);
     sandbox.used = 0;
 }
 

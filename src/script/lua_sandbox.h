@@ -44,7 +44,7 @@ void LoadScriptFile(lua_State* L, ScriptFile& script, const char* path);
 // The failed run's message: the cancel or time-out text when the hook ended it, else the error
 // object on top of the stack as text. Allocates nothing inside the state.
 void FailureText(lua_State* L, char* text, size_t bytes) noexcept;
-// Releases every block of the state. Finalizers do not run: see the definition.
+// Closes the state; harmless on null.
 void CloseSandbox(lua_State* L) noexcept;
 
 } // namespace tav::script

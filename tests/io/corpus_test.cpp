@@ -45,7 +45,8 @@ TEST(FuzzCorpus, SeedsDecodeAndCrashersStayFixed)
         if (!fs::exists(data / dir))
             continue;
         for (const fs::directory_entry& e : fs::recursive_directory_iterator(data / dir)) {
-            if (!e.is_regular_file())
+            // Script texts of the Lua host are not pictures; its own tests run them.
+            if (!e.is_regular_file() || e.path().extension() == ".lua")
                 continue;
             SCOPED_TRACE(e.path().string());
             const std::vector<uint8_t> bytes = FileBytes(e.path().string());
