@@ -31,19 +31,20 @@ bool SampleEscape() noexcept
 
 } // namespace
 
-void BeginKeyWatch() noexcept
+bool BeginKeyWatch() noexcept
 {
     EndKeyWatch();
     if (!OpenX11(keyboard))
-        return;
+        return false;
     escapeKeycode = keyboard.keysymToKeycode(keyboard.display, kEscapeKeysym);
     if (escapeKeycode == 0) {
         CloseX11(keyboard);
-        return;
+        return false;
     }
     // A key already held when the watch starts is not a press.
     escapeDown = SampleEscape();
     lastSample = Clock::now();
+    return true;
 }
 
 void EndKeyWatch() noexcept

@@ -68,8 +68,9 @@ extern char lastMessageBoxCaption[256];
 extern int32_t messageBoxCount;
 // The desktop's Escape key while a filter script runs. BeginKeyWatch connects to the desktop (X11,
 // loaded at run time) and EndKeyWatch lets go; outside a watch, and without a desktop, the key never
-// reads as pressed. A key held when the watch begins is not a press.
-void BeginKeyWatch() noexcept;
+// reads as pressed. A key held when the watch begins is not a press. True when a desktop keyboard is
+// watched.
+bool BeginKeyWatch() noexcept;
 void EndKeyWatch() noexcept;
 // Presses seen since BeginKeyWatch (the key is sampled at most every few milliseconds).
 uint32_t EscapePresses() noexcept;

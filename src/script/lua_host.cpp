@@ -517,8 +517,9 @@ void LuaFilterRun(const char* path, const int32_t (&sliders)[6], int32_t style1,
     if (!OpenScriptFile(path, script, text, sizeof text)) {
         ShowFailure(text);
     } else {
-        platform::BeginKeyWatch();
-        if (lua_State* L = NewSandbox(LimitsFromEnvironment())) {
+        SandboxLimits limits = LimitsFromEnvironment();
+        limits.watchEscape = platform::BeginKeyWatch();
+        if (lua_State* L = NewSandbox(limits)) {
             RunArguments run{sliders, style1, style2, flags, script, path};
             if (lua_cpcall(L, OpenAndRun, &run) != 0) {
                 FailureText(L, text, sizeof text);

@@ -42,6 +42,7 @@ struct Sandbox {
     size_t used = 0;
     size_t budget = 0;
     bool timed = false;
+    bool watchEscape = false;
     Clock::time_point deadline;
     Stop stop = Stop::kNone;
     int cancelledRef = LUA_NOREF, timedOutRef = LUA_NOREF;
@@ -79,7 +80,7 @@ void* Allocate(void*, void* pointer, size_t oldSize, size_t newSize) noexcept
 void CountHook(lua_State* L, lua_Debug*)
 {
     if (sandbox.stop == Stop::kNone) {
-        if (platform::EscapePresses() != 0)
+        if (sandbox.watchEscape && platform::EscapePresses() != 0)
             sandbox.stop = Stop::kCancelled;
         else if (sandbox.timed && Clock::now() >= sandbox.deadline)
             sandbox.stop = Stop::kTimedOut;
@@ -350,6 +351,7 @@ lua_State* NewSandbox(const SandboxLimits& limits) noexcept
 {
     sandbox = Sandbox{};
     sandbox.budget = limits.memoryBytes;
+    sandbox.watchEscape = limits.watchEscape;
     if (limits.timeoutSeconds > 0) {
         sandbox.timed = true;
         sandbox.deadline =
@@ -403,7 +405,9 @@ void OpenSandboxLibraries(lua_State* L)
 
     Intern(L, sandbox.cancelledText, sandbox.cancelledRef);
     Intern(L, sandbox.timedOutText, sandbox.timedOutRef);
-    if (countHookEnabled)
+    // Without a limit or a key to watch the hook could never act, and it costs a few percent of
+    // every instruction, so it is left out.
+    if (countHookEnabled && (sandbox.timed || sandbox.watchEscape))
         lua_sethook(L, CountHook, LUA_MASKCOUNT, kHookInstructions);
 }
 

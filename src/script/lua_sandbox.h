@@ -15,13 +15,15 @@ namespace tav::script {
 struct SandboxLimits {
     size_t memoryBytes = 0;     // every block of the state counts
     double timeoutSeconds = 0;  // wall clock; 0 means no limit
+    bool watchEscape = false;   // the desktop's Escape key cancels the run
 };
 
 // TAVWORK_LUA_MEMORY_MB (default 1 GiB, or half the physical memory of a smaller machine) and
 // TAVWORK_LUA_TIMEOUT (seconds, fractions allowed; unset means no limit).
 SandboxLimits LimitsFromEnvironment() noexcept;
 
-// The count hook that ends a cancelled or overdue run; the benchmarks switch it off to measure it.
+// The count hook that ends a cancelled or overdue run, installed when there is a time limit or an
+// Escape key to watch; the benchmarks switch it off to measure it.
 extern bool countHookEnabled;
 
 // A script file opened for loading. A precompiled chunk is refused here, before any state exists.
