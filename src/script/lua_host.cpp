@@ -483,8 +483,9 @@ struct RunArguments {
     const char* path;
 };
 
-// Steps 3 to 6 of a run, inside one protected call so that no error, not even running out of memory
-// while the libraries open, can reach Lua's panic exit.
+// Opens the libraries, registers the script interface, loads the chunk and calls it, all inside one
+// protected call, so that no error (not even running out of memory while the libraries open) can
+// reach Lua's panic exit, which would end the host.
 int OpenAndRun(lua_State* L)
 {
     const auto& run = *static_cast<const RunArguments*>(lua_touserdata(L, 1));
@@ -498,7 +499,7 @@ int OpenAndRun(lua_State* L)
     return 0;
 }
 
-// One message box; the text passes through a 2048-byte buffer.
+// The run's one message box.
 void ShowFailure(const char* text) { platform::ShowMessageBox(text, kErrorCaption); }
 
 } // namespace
