@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of tests/fuzz with clang (ASan + UBSan) and runs each for a while
 # on a copy of its seed corpus from tests/data/fuzz/<name>/ (the target's name without the "fuzz_"
-# prefix or the "_fuzz" suffix: fuzz_bmp reads bmp/, rle_fuzz reads rle/). A target without seeds fails.
+# prefix or the "_fuzz" suffix: fuzz_bmp reads bmp/, rle_fuzz reads rle/), with the dictionary
+# tests/fuzz/<target>.dict where there is one. A target without seeds fails.
 #   scripts/fuzz.sh [SECONDS_PER_TARGET] [TARGET...]     (default 30 s, every target)
 # A crash, leak, timeout or sanitizer report fails the script; the input that caused it is left
 # in build/fuzz/artifacts/ (copy it to tests/data/crashers/ once fixed, so ctest replays it).
@@ -36,8 +37,12 @@ run_one() { # target
     echo "fuzz $name: no seeds in tests/data/fuzz/$name/" >&2
     return 1
   fi
+  # The Lua target also starts from the shipped example scripts.
+  [ -d "share/tavwork/$name" ] && cp share/tavwork/"$name"/* "$corpus"/ 2>/dev/null || true
+  local dict=()
+  [ -f "tests/fuzz/$t.dict" ] && dict=(-dict="tests/fuzz/$t.dict")
   if ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    "$build/tests/fuzz/$t" "$corpus" -seed=1 -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -malloc_limit_mb=1024 \
+    "$build/tests/fuzz/$t" "$corpus" "${dict[@]}" -seed=1 -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -malloc_limit_mb=1024 \
       -max_len=65536 -print_final_stats=1 -artifact_prefix="$build/artifacts/$name-" \
       >"$build/logs/$name.log" 2>&1; then
     echo "fuzz $name: clean ($(grep -o 'number_of_executed_units: *[0-9]*' "$build/logs/$name.log" | tail -n 1 | grep -o '[0-9]*$') runs)"

@@ -66,8 +66,18 @@ void ShowMessageBox(const char* text, const char* caption) noexcept;
 extern char lastMessageBoxText[2048];
 extern char lastMessageBoxCaption[256];
 extern int32_t messageBoxCount;
-// True once per Escape key press since the previous query (never without a keyboard focus).
+// The desktop's Escape key while a filter script runs. BeginKeyWatch connects to the desktop (X11,
+// loaded at run time) and EndKeyWatch lets go; outside a watch, and without a desktop, the key never
+// reads as pressed. A key held when the watch begins is not a press. True when a desktop keyboard is
+// watched.
+bool BeginKeyWatch() noexcept;
+void EndKeyWatch() noexcept;
+// Presses seen since BeginKeyWatch (the key is sampled at most every few milliseconds).
+uint32_t EscapePresses() noexcept;
+// True once per Escape key press since the previous query.
 bool EscapePressedSinceLastQuery() noexcept;
+// Text for the console the message boxes fall back to (standard error), written unchanged.
+void ConsoleOutput(const char* text, size_t length) noexcept;
 // Text for an attached debugger (printed when TAVWORK_DEBUG_OUTPUT is set).
 void DebugOutput(const char* text) noexcept;
 

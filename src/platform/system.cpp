@@ -84,8 +84,6 @@ void ShowMessageBox(const char* text, const char* caption) noexcept
     std::fprintf(stderr, "%s: %s\n", lastMessageBoxCaption, lastMessageBoxText);
 }
 
-bool EscapePressedSinceLastQuery() noexcept { return false; }
-
 void DebugOutput(const char* text) noexcept
 {
     if (text && std::getenv("TAVWORK_DEBUG_OUTPUT"))

@@ -38,7 +38,8 @@ X11 LoadTable(bool& ok) noexcept
          Bind(lib, t.maxRequestSize, "XMaxRequestSize") &&
          Bind(lib, t.extendedMaxRequestSize, "XExtendedMaxRequestSize") &&
          Bind(lib, t.translateCoordinates, "XTranslateCoordinates") &&
-         Bind(lib, t.setErrorHandler, "XSetErrorHandler") && Bind(lib, t.setIOErrorHandler, "XSetIOErrorHandler");
+         Bind(lib, t.setErrorHandler, "XSetErrorHandler") && Bind(lib, t.setIOErrorHandler, "XSetIOErrorHandler") &&
+         Bind(lib, t.queryKeymap, "XQueryKeymap") && Bind(lib, t.keysymToKeycode, "XKeysymToKeycode");
     // Decision: the library stays loaded for the process; Xlib registers handlers that must not be
     // unmapped under a later connection.
     return t;

@@ -41,6 +41,8 @@ struct X11 {
     Bool (*translateCoordinates)(Display*, Window, Window, int, int, int*, int*, Window*);
     XErrorHandler (*setErrorHandler)(XErrorHandler);
     XIOErrorHandler (*setIOErrorHandler)(XIOErrorHandler);
+    int (*queryKeymap)(Display*, char*);
+    KeyCode (*keysymToKeycode)(Display*, KeySym);
 };
 
 // The table, or null when libX11 or one of its entry points is missing. Loaded once and kept.

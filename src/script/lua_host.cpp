@@ -14,12 +14,12 @@
 #include "imaging/ipl_buffers.h"
 #include "mask/mask.h"
 #include "platform/platform.h"
+#include "script/lua_sandbox.h"
 #include "script/paint_recorder.h"
 
 extern "C" {
 #include <lauxlib.h>
 #include <lua.h>
-#include <lualib.h>
 }
 
 // Lua raises errors with longjmp: the C functions registered below keep no object with a destructor
@@ -473,15 +473,34 @@ void SetGlobals(lua_State* L, const int32_t (&sliders)[6], int32_t style1, int32
         SetNumber(L, c.name, c.value);
 }
 
-// The error text on top of the stack shown in a message box, passed through a 2048-byte buffer.
-void ShowLuaError(lua_State* L)
+const char* const kErrorCaption = "Lua Script Error";
+
+struct RunArguments {
+    const int32_t (&sliders)[6];
+    int32_t style1, style2;
+    const int32_t (&flags)[6];
+    ScriptFile& script;
+    const char* path;
+};
+
+// Opens the libraries, registers the script interface, loads the chunk and calls it, all inside one
+// protected call, so that no error (not even running out of memory while the libraries open) can
+// reach Lua's panic exit, which would end the host.
+int OpenAndRun(lua_State* L)
 {
-    char text[2048];
-    const char* message = lua_tostring(L, -1);
-    std::snprintf(text, sizeof text, "%s", message ? message : "");
-    platform::ShowMessageBox(text, "Lua Script Error");
-    lua_pop(L, 1);
+    const auto& run = *static_cast<const RunArguments*>(lua_touserdata(L, 1));
+    lua_settop(L, 0);
+    OpenSandboxLibraries(L);
+    for (const luaL_Reg& f : kFunctions)
+        lua_register(L, f.name, f.func);
+    SetGlobals(L, run.sliders, run.style1, run.style2, run.flags);
+    LoadScriptFile(L, run.script, run.path);
+    lua_call(L, 0, 1);
+    return 0;
 }
+
+// The run's one message box.
+void ShowFailure(const char* text) { platform::ShowMessageBox(text, kErrorCaption); }
 
 } // namespace
 
@@ -494,24 +513,31 @@ void LuaFilterRun(const char* path, const int32_t (&sliders)[6], int32_t style1,
         return;
     std::memcpy(d, s, engine::CanvasPixels() * 4);
     singleBuffer = false;
-    lua_State* L = luaL_newstate();
-    if (!L)
-        return;
-    luaL_openlibs(L);
-    for (const luaL_Reg& f : kFunctions)
-        lua_register(L, f.name, f.func);
-    SetGlobals(L, sliders, style1, style2, flags);
-    if (luaL_loadfile(L, path) != 0) {
-        ShowLuaError(L);
-    } else if (lua_pcall(L, 0, 1, 0) != 0) {
-        ShowLuaError(L);
+    char text[2048];
+    ScriptFile script;
+    if (!OpenScriptFile(path, script, text, sizeof text)) {
+        ShowFailure(text);
     } else {
-        engine::LoadCanvasRGBA32(Destination(), 1);
+        SandboxLimits limits = LimitsFromEnvironment();
+        limits.watchEscape = platform::BeginKeyWatch();
+        if (lua_State* L = NewSandbox(limits)) {
+            RunArguments run{sliders, style1, style2, flags, script, path};
+            if (lua_cpcall(L, OpenAndRun, &run) != 0) {
+                FailureText(L, text, sizeof text);
+                ShowFailure(text);
+            } else {
+                engine::LoadCanvasRGBA32(Destination(), 1);
+            }
+            CloseSandbox(L);
+        } else {
+            ShowFailure("not enough memory");
+        }
+        platform::EndKeyWatch();
+        CloseScriptFile(script);
     }
     if (singleBuffer && Source() && Destination())
         std::memcpy(Source(), Destination(), engine::CanvasPixels() * 4);
     ClosePaintScript();
-    lua_close(L);
 }
 
 } // namespace tav::script

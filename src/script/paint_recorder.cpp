@@ -1,6 +1,6 @@
 #include "script/paint_recorder.h"
 
-#include <string>
+#include <cstdio>
 
 #include "engine/canvas.h"
 
@@ -12,12 +12,14 @@ bool OpenPaintScript()
 {
     // Decision: a file still open is closed before the new one replaces it, so no handle is lost.
     // Decision: the sub-path uses this platform's separator; the start directory ends in one.
-    const std::string path = std::string(engine::startDir) + "scripts/luapaint.srp";
+    // A fixed buffer: this runs inside a script call, where nothing may throw through the interpreter.
+    char path[engine::kStartDirBytes + 32];
+    std::snprintf(path, sizeof path, "%s%s", engine::startDir, "scripts/luapaint.srp");
     // The earlier file is closed before the path is created anew: both name the same file, and closing
     // it afterwards would flush its buffered records over the new one. A file that cannot be created
     // leaves no file open, so later records of the run go nowhere.
     ClosePaintScript();
-    paintScriptFile = std::fopen(path.c_str(), "wb");
+    paintScriptFile = std::fopen(path, "wb");
     return paintScriptFile != nullptr;
 }
 

@@ -45,8 +45,9 @@ TEST(FuzzCorpus, SeedsDecodeAndCrashersStayFixed)
         if (!fs::exists(data / dir))
             continue;
         for (const fs::directory_entry& e : fs::recursive_directory_iterator(data / dir)) {
-            // Pattern scripts are text; their own test replays them.
-            if (!e.is_regular_file() || e.path().parent_path().filename() == "pattern")
+            // Script texts (pattern scripts, Lua filters) are not pictures; their own tests run them.
+            if (!e.is_regular_file() || e.path().parent_path().filename() == "pattern" ||
+                e.path().extension() == ".lua")
                 continue;
             SCOPED_TRACE(e.path().string());
             const std::vector<uint8_t> bytes = FileBytes(e.path().string());

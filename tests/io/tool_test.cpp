@@ -123,5 +123,43 @@ TEST_F(Tool, BadCommandLinesFailWithAMessage)
     std::remove(junk.c_str());
 }
 
+TEST_F(Tool, LuaRunsTheExampleScriptsAndReportsFailures)
+{
+    const std::string examples = std::string(TAV_TEST_DATA_DIR) + "/../../share/tavwork/lua/";
+    const std::vector<uint8_t> picture = TestPicture(24, 16, 4);
+    const std::string png = TempPath("lua_in.png"), out = TempPath("lua_out.png"), bad = TempPath("bad.lua");
+    ASSERT_NE(TAV_WriteToFileRGBA32(picture.data(), 24, 16, png.c_str(), ".png", 72), 0);
+    std::string log;
+    // invert: each colour byte becomes 255 minus itself, alpha stays.
+    ASSERT_EQ(RunTool("lua '" + examples + "invert.lua' '" + png + "' '" + out + "'", &log), 0) << log;
+    std::vector<uint8_t> back(24 * 16 * 4);
+    ASSERT_EQ(TAV_ReadFromFileRGBA32(back.data(), 24, 16, out.c_str()), 1);
+    for (size_t i = 0; i < back.size(); ++i)
+        ASSERT_EQ(back[i], i % 4 == 3 ? picture[i] : 255 - picture[i]) << i;
+    for (const char* script : {"sepia.lua' --slider1 1000", "vignette.lua' --slider1 500 --flag1"}) {
+        SCOPED_TRACE(script);
+        EXPECT_EQ(RunTool("lua '" + examples + script + " '" + png + "' '" + out + "'", &log), 0) << log;
+    }
+    struct Case {
+        std::string script, options;
+        const char* message;
+    };
+    for (const Case& c : {Case{"message_box('half way', 'Note') error('stop here')", "", "stop here"},
+                          Case{"while true do end", "--timeout 0.1", "ran out of time"},
+                          Case{"os.execute('true')", "", "execute"}}) {
+        SCOPED_TRACE(c.script);
+        WriteBytes(bad, std::vector<uint8_t>(c.script.begin(), c.script.end()));
+        EXPECT_EQ(RunTool("lua '" + bad + "' '" + png + "' '" + out + "' " + c.options, &log), 1) << log;
+        EXPECT_NE(log.find("the script failed: "), std::string::npos) << log;
+        EXPECT_NE(log.find(c.message), std::string::npos) << log;
+    }
+    EXPECT_NE(log.find("Lua Script Error"), std::string::npos) << log; // the box itself is printed too
+    EXPECT_EQ(RunTool("lua '" + bad + "' '" + png + "' '" + out + "' --timeout never", &log), 2) << log;
+    EXPECT_EQ(RunTool("lua --help", &log), 0) << log;
+    EXPECT_NE(log.find("usage: tavwork lua"), std::string::npos) << log;
+    for (const std::string& p : {png, out, bad})
+        std::remove(p.c_str());
+}
+
 } // namespace
 } // namespace tav::test

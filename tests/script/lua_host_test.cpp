@@ -11,7 +11,7 @@
 #include "imaging/ipl_buffers.h"
 #include "platform/platform.h"
 #include "script/paint_recorder.h"
-#include "test_fixture.h"
+#include "script/lua_fixture.h"
 
 namespace {
 
@@ -19,43 +19,7 @@ using namespace tav;
 using test::kCanvasHeight;
 using test::kCanvasWidth;
 
-class LuaHost : public test::CanvasTest {
-protected:
-    std::string dir = test::ScratchPath("lua") + "/";
-    void SetUp() override
-    {
-        CanvasTest::SetUp();
-        ASSERT_EQ(std::system(("mkdir -p " + dir + "scripts").c_str()), 0);
-        TAV_CreateLayer(2, kCanvasWidth, kCanvasHeight);
-        TAV_SetLayer(2);
-        TAV_EnableMask(0);
-        TAV_Clear(100, 50, 25, 255);
-        TAV_IPLAllocSrcBuffer32();
-        TAV_IPLAllocDstBuffer32();
-    }
-    void TearDown() override
-    {
-        imaging::FreeWorkingBuffers();
-        CanvasTest::TearDown();
-    }
-    void Run(const std::string& script, int32_t style1 = 0, int32_t flag1 = 0)
-    {
-        // One file per test: the tests run in parallel processes.
-        const std::string path =
-            dir + "tavwork_" + testing::UnitTest::GetInstance()->current_test_info()->name() + ".lua";
-        std::ofstream(path) << script;
-        TAV_LuaFilterRun(path.c_str(), 1000, 500, 0, 0, 0, 0, style1, 0, flag1, 0, 0, 0, 0, 0);
-        std::remove(path.c_str());
-    }
-    static uint16_t Px(int32_t x, int32_t y, int32_t c)
-    {
-        return engine::layers[2].pixels[(static_cast<size_t>(y) * kCanvasWidth + x) * 4 + c];
-    }
-    static uint8_t Dst(int32_t x, int32_t y, int32_t c)
-    {
-        return imaging::IPLDstBuffer32.data[(static_cast<size_t>(y) * kCanvasWidth + x) * 4 + c];
-    }
-};
+using test::LuaHost;
 
 TEST_F(LuaHost, WritesReachTheLayerAndReadsComeFromTheSource)
 {
@@ -189,11 +153,15 @@ TEST_F(PaintReopen, SecondOpenStartsTheFileAfresh)
 
 TEST_F(PaintReopen, FailedOpenLeavesNoFileOpen)
 {
-    // The second open cannot create its file (the folder was moved away): nothing more reaches the first.
-    Run("paint_open(1) os.rename([[" + start + "scripts]], [[" + start + "moved]]) paint_open(2)"
-        "paint_brush_size(5) paint_close()");
-    EXPECT_EQ(Read(start + "moved/luapaint.srp"), "1554\r\nDescription\r\n1\r\n \r\nRandomSeed\r\n1\r\n");
+    // The second open cannot create its file (the folder was moved away between the calls, which no
+    // script can do): nothing more reaches the first.
+    ASSERT_TRUE(script::OpenPaintScript());
+    script::WriteLine("1554");
+    ASSERT_EQ(std::rename((start + "scripts").c_str(), (start + "moved").c_str()), 0);
+    EXPECT_FALSE(script::OpenPaintScript());
     EXPECT_EQ(script::paintScriptFile, nullptr);
+    script::WriteLine("SetBrushSize");
+    EXPECT_EQ(Read(start + "moved/luapaint.srp"), "1554\r\n");
 }
 
 } // namespace

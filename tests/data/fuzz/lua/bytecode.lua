@@ -1,0 +1,1 @@
+assert(loadstring(string.dump(function() return 1 end)))()

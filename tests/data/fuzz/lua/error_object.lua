@@ -1,0 +1,1 @@
+error(setmetatable({}, {__tostring = function() return 1 end}))

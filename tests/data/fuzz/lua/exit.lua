@@ -1,0 +1,1 @@
+pcall(os.exit, 77) os.exit(1)

@@ -1,0 +1,1 @@
+local function loop() while true do pcall(loop) end end loop()

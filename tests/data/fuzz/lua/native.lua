@@ -1,0 +1,1 @@
+package.cpath = './?.so' require('mod') package.loadlib('probe.so', 'f')
