@@ -33,6 +33,7 @@ out = f'''// Every export called with null pointers and one integer value for al
 #include <string>
 
 #include "tavwork.h"
+#include "test_fixture.h"
 
 namespace {{
 
@@ -43,7 +44,13 @@ void CallEveryExport(int32_t v)
 
 class EveryExport : public ::testing::TestWithParam<int32_t> {{
 protected:
-    void SetUp() override {{ unsetenv("DISPLAY"); }}
+    // No desktop and none of the machine's scanners or pens: the sweep runs the neutral paths.
+    void SetUp() override
+    {{
+        unsetenv("DISPLAY");
+        tav::test::UseSaneConfig("");
+        setenv("TAVWORK_TABLET", "/nonexistent", 1);
+    }}
 }};
 
 // Without a canvas every export answers with its neutral result: no layer appears and no fault is

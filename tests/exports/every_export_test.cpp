@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tavwork.h"
+#include "test_fixture.h"
 
 namespace {
 
@@ -348,7 +349,7 @@ protected:
     void SetUp() override
     {
         unsetenv("DISPLAY");
-        setenv("SANE_CONFIG_DIR", "/nonexistent", 1);
+        tav::test::UseSaneConfig("");
         setenv("TAVWORK_TABLET", "/nonexistent", 1);
     }
 };

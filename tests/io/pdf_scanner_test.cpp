@@ -21,10 +21,7 @@ namespace {
 TEST(Scanner, NoSourceManagerMeansNothingHappens)
 {
     // SANE with no backend configured lists no device.
-    const std::string dir = tav::test::ScratchPath("nosane");
-    ::mkdir(dir.c_str(), 0700);
-    std::fclose(std::fopen((dir + "/dll.conf").c_str(), "w"));
-    setenv("SANE_CONFIG_DIR", dir.c_str(), 1);
+    tav::test::UseSaneConfig("");
     EXPECT_EQ(TAV_IsTwain(), 0);
     EXPECT_EQ(TAV_TwainSelectSource(), 0);
     EXPECT_EQ(TAV_TwainAcquire(), 0);

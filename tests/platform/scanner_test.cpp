@@ -18,21 +18,7 @@ namespace {
 
 using tav::io::NewRGBA;
 
-// Writes dll.conf (the backends) and test.conf (the test backend's settings) into the test's own
-// directory. SANE reads SANE_CONFIG_DIR once per process, so a test keeps one directory.
-void UseSaneConfig(const std::string& backends, const std::string& testSettings)
-{
-    const std::string dir = tav::test::ScratchPath("sane");
-    ::mkdir(dir.c_str(), 0700);
-    for (const auto& [name, text] : {std::pair{std::string("dll.conf"), backends},
-                                     std::pair{std::string("test.conf"), testSettings}}) {
-        std::FILE* f = std::fopen((dir + "/" + name).c_str(), "w");
-        ASSERT_NE(f, nullptr);
-        std::fputs(text.c_str(), f);
-        std::fclose(f);
-    }
-    setenv("SANE_CONFIG_DIR", dir.c_str(), 1);
-}
+using tav::test::UseSaneConfig;
 
 // The test backend at 50 dpi over 80 x 100 mm, drawing its colour pattern.
 std::string Settings(const std::string& extra)
