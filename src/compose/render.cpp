@@ -14,6 +14,7 @@ namespace tav::compose {
 int32_t viewWidth = 0;
 int32_t viewHeight = 0;
 uint64_t compositedPixels = 0;
+uint64_t occludedPixels = 0;
 
 void SetScale(int32_t scaleInt, float scale) noexcept
 {
@@ -518,16 +519,130 @@ void Gather(const uint16_t* row, const int32_t* columns, int32_t count, uint16_t
         std::memcpy(to + 4 * i, row + 4 * static_cast<size_t>(columns[i]), 8);
 }
 
+// ---------------------------------------------------------------------------------------------
+// Occlusion. An entry in mode 0 at full opacity without a layer mask turns every pixel with A = 0xFFFF
+// into (R, G, B, 0xFFFF) whatever lies below (over an empty backdrop it writes A itself); once the
+// backdrop is certainly non-empty, every A >= 0xFF00 does the same. The backdrop is certainly
+// non-empty above entry 0 when that entry is the background in a colour mode without a texture rule
+// (it is forced opaque and its weight is never 0), and a non-empty backdrop never becomes empty again.
+// Over a span where every pixel of such an entry qualifies, the result after it does not depend on
+// the entries below, so they are not read there: the span starts from the entry's own colour, opaque.
+
+bool occlusion = true;
+constexpr int32_t kSpan = 64; // a multiple of 8, so every span starts a vector group
+
+bool CanOcclude(const Entry& e) noexcept
+{
+    return e.mode == engine::kNormal && e.opacity >= 255 && !e.maskPixels;
+}
+
+// True when the entry's pixels at chunk pixels [start, end) all have alpha at least threshold.
+bool CoversSpan(const uint16_t* row, const int32_t* columns, int32_t start, int32_t end, uint32_t threshold) noexcept
+{
+    for (int32_t i = start; i < end; ++i)
+        if (row[4 * static_cast<size_t>(columns[i]) + 3] < threshold)
+            return false;
+    return true;
+}
+
+// A run of chunk pixels [start, end) composited from entry first upward; entry first > 0 occludes it.
+struct Run {
+    int32_t start, end, first;
+};
+
+// Splits the chunk into runs by the topmost entry that occludes each span; one run from entry 0 when
+// nothing occludes.
+int32_t OcclusionRuns(const int32_t* columns, int32_t count, size_t rowOffset, Run* runs) noexcept
+{
+    const bool backdropSure = visit.background && visit.count > 0 && visit.entries[0].mode <= 20 &&
+                              !IsTextureMode(visit.entries[0].mode) && visit.entries[0].mode != engine::kTexturize3;
+    int32_t n = 0;
+    for (int32_t start = 0; start < count; start += kSpan) {
+        const int32_t end = start + kSpan < count ? start + kSpan : count;
+        int32_t first = 0;
+        for (int32_t e = visit.count - 1; e >= 1; --e) {
+            const Entry& entry = visit.entries[e];
+            if (CanOcclude(entry) &&
+                CoversSpan(entry.pixels + rowOffset, columns, start, end, backdropSure ? kOpaque : 0xFFFF)) {
+                first = e;
+                break;
+            }
+        }
+        if (n > 0 && runs[n - 1].first == first)
+            runs[n - 1].end = end;
+        else
+            runs[n++] = Run{start, end, first};
+    }
+    return n;
+}
+
+Run occlusionRuns[kChunk / kSpan];
+
+// Entry n over chunk pixels [start, end), with every earlier entry done there. occluder: the entry
+// occludes the range, so its pixels become (R, G, B, 0xFFFF).
+void CompositeEntry(const RowKernels& k, const RowContext& rc, const int32_t* columns, int32_t count, bool contiguous,
+                    size_t rowOffset, int32_t n, int32_t start, int32_t end, bool occluder) noexcept
+{
+    const bool shortcuts = kernelChoice != KernelChoice::Reference;
+    const bool gather = shortcuts && !contiguous;
+    const int32_t* sourceColumns = gather ? identityColumns : columns;
+    const Entry& e = visit.entries[n];
+    EntryPass pass{&e, e.pixels + rowOffset, e.maskPixels ? e.maskPixels + rowOffset : nullptr, sourceColumns,
+                   n == 0 && visit.background, rc.ao};
+    if (gather) {
+        Gather(pass.row, columns + start, end - start, gatheredRow + 4 * start);
+        pass.row = gatheredRow;
+        if (pass.maskRow) {
+            Gather(pass.maskRow, columns + start, end - start, gatheredMask + 4 * start);
+            pass.maskRow = gatheredMask;
+        }
+        contiguous = true;
+    }
+    const uint16_t* source = pass.row + 4 * static_cast<size_t>(sourceColumns[start]);
+    uint16_t* acc = chunk.acc + 4 * start;
+    const int32_t length = end - start;
+    // The background over the empty start: colour modes without a texture rule at full opacity
+    // give (R, G, B, 0xFFFF); so does an occluding entry.
+    if (occluder ||
+        (shortcuts && contiguous && pass.backgroundFirst && e.opacity >= 255 && (e.mode < 17 || e.mode == 20))) {
+        k.background(source, acc, length);
+        return;
+    }
+    const bool colourSpan = shortcuts && contiguous && !pass.backgroundFirst && !pass.maskRow &&
+                            e.mode <= engine::kTexturize2 && k.colour[e.formula];
+    int32_t done = 0;
+    // An opaque Normal layer over integer results stays in integers as far as it can.
+    if (shortcuts && contiguous && !chunkHasFloat && e.mode == engine::kNormal && e.opacity >= 255 && !pass.maskRow)
+        done = k.opaqueNormal(source, acc, length);
+    if (done == length)
+        return;
+    // Colour modes in vector form (source addresses chunk pixel 0).
+    if (colourSpan) {
+        ColourContext cc{&pass, StageFor(e.formula, false), RangeFor(e.formula)};
+        if (k.colour[e.formula](chunk, source - 4 * static_cast<ptrdiff_t>(start), start + done, end, e.mode,
+                                e.opacity, &ColourFallback, &cc))
+            chunkHasFloat = true;
+        return;
+    }
+    // The general steps, then the formula over the staged pixels (none outside [start + done, end)).
+    if (start == 0 && end == count)
+        std::memset(chunk.apply, 0, static_cast<size_t>(done));
+    else
+        std::memset(chunk.apply, 0, static_cast<size_t>(count));
+    if (StageFor(e.formula, IsAlphaMode(e.mode))(pass, start + done, end) > 0 && e.formula != engine::kTexturize3) {
+        const FormulaSpanFn formula = shortcuts ? k.formula[e.formula] : kScalarKernels.formula[e.formula];
+        formula(chunk, count);
+    }
+}
+
 void CompositeChunk(const RowContext& rc, const int32_t* columns, int32_t count, bool contiguous, uint8_t* out) noexcept
 {
     const RowKernels& k = Kernels();
     const bool shortcuts = kernelChoice != KernelChoice::Reference;
     compositedPixels += static_cast<uint64_t>(count);
-    const bool gather = shortcuts && !contiguous;
-    if (gather && identityColumns[kChunk - 1] != kChunk - 1)
+    if (shortcuts && !contiguous && identityColumns[kChunk - 1] != kChunk - 1)
         for (int32_t i = 0; i < kChunk; ++i)
             identityColumns[i] = i;
-    const int32_t* sourceColumns = gather ? identityColumns : columns;
     std::memset(chunk.acc, 0, 8 * static_cast<size_t>(count));
     std::memset(chunk.isFloat, 0, static_cast<size_t>(count));
     // The formula passes run in groups of 8: padding pixels never apply.
@@ -535,49 +650,19 @@ void CompositeChunk(const RowContext& rc, const int32_t* columns, int32_t count,
     std::memset(chunk.apply + count, 0, static_cast<size_t>(padded - count));
     chunkHasFloat = false;
     const size_t rowOffset = static_cast<size_t>(rc.row) * static_cast<size_t>(engine::rowStride);
-    for (int32_t n = 0; n < visit.count; ++n) {
-        const Entry& e = visit.entries[n];
-        EntryPass pass{&e, e.pixels + rowOffset, e.maskPixels ? e.maskPixels + rowOffset : nullptr, sourceColumns,
-                       n == 0 && visit.background, rc.ao};
-        if (gather) {
-            Gather(pass.row, columns, count, gatheredRow);
-            pass.row = gatheredRow;
-            if (pass.maskRow) {
-                Gather(pass.maskRow, columns, count, gatheredMask);
-                pass.maskRow = gatheredMask;
-            }
-            contiguous = true;
+    int32_t runCount = 1;
+    occlusionRuns[0] = Run{0, count, 0};
+    if (shortcuts && occlusion)
+        runCount = OcclusionRuns(columns, count, rowOffset, occlusionRuns);
+    for (int32_t n = 0; n < visit.count; ++n)
+        for (int32_t r = 0; r < runCount; ++r) {
+            const Run& run = occlusionRuns[r];
+            if (n < run.first)
+                occludedPixels += static_cast<uint64_t>(run.end - run.start);
+            else
+                CompositeEntry(k, rc, columns, count, contiguous, rowOffset, n, run.start, run.end,
+                               n == run.first && n > 0);
         }
-        // The background over the empty start: colour modes without a texture rule at full opacity
-        // give (R, G, B, 0xFFFF).
-        if (shortcuts && contiguous && pass.backgroundFirst && e.opacity >= 255 && (e.mode < 17 || e.mode == 20)) {
-            k.background(pass.row + 4 * static_cast<size_t>(sourceColumns[0]), chunk.acc, count);
-            continue;
-        }
-        const uint16_t* source = pass.row + 4 * static_cast<size_t>(sourceColumns[0]);
-        const bool colourSpan = shortcuts && contiguous && !pass.backgroundFirst && !pass.maskRow &&
-                                e.mode <= engine::kTexturize2 && k.colour[e.formula];
-        int32_t done = 0;
-        // An opaque Normal layer over integer results stays in integers as far as it can.
-        if (shortcuts && contiguous && !chunkHasFloat && e.mode == engine::kNormal && e.opacity >= 255 &&
-            !pass.maskRow)
-            done = k.opaqueNormal(source, chunk.acc, count);
-        if (done == count)
-            continue;
-        // Colour modes in vector form.
-        if (colourSpan) {
-            ColourContext cc{&pass, StageFor(e.formula, false), RangeFor(e.formula)};
-            if (k.colour[e.formula](chunk, source, done, count, e.mode, e.opacity, &ColourFallback, &cc))
-                chunkHasFloat = true;
-            continue;
-        }
-        // The general steps, then the formula over the staged pixels (none before done).
-        std::memset(chunk.apply, 0, static_cast<size_t>(done));
-        if (StageFor(e.formula, IsAlphaMode(e.mode))(pass, done, count) > 0 && e.formula != engine::kTexturize3) {
-            const FormulaSpanFn formula = shortcuts ? k.formula[e.formula] : kScalarKernels.formula[e.formula];
-            formula(chunk, count);
-        }
-    }
     FinishPass fp{columns, rc.row, rc.traceRow, rc.maskRow, rc.maskRowIndex, rc.fullStrength};
     if (rc.tracing && rc.tint)
         FinishSpan<true, true>(fp, 0, count, out);
@@ -726,6 +811,8 @@ void UseKernels(KernelChoice choice) noexcept
 }
 
 bool SimdAvailable() noexcept { return Avx2Kernels() != nullptr; }
+
+void UseOcclusion(bool on) noexcept { occlusion = on; }
 
 const RowKernels& ScalarKernels() noexcept { return kScalarKernels; }
 
