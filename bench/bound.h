@@ -33,6 +33,13 @@ struct Stream {
             t[i] ^= f[i];
         benchmark::ClobberMemory();
     }
+    static void Fill(void* to, size_t bytes) noexcept
+    {
+        uint64_t* t = static_cast<uint64_t*>(to);
+        for (size_t i = 0; i < bytes / 8; ++i)
+            t[i] = i;
+        benchmark::ClobberMemory();
+    }
     static void Copy(void* to, const void* from, size_t bytes) noexcept
     {
         std::memcpy(to, from, bytes);
