@@ -515,7 +515,15 @@ int32_t identityColumns[kChunk];
 
 void Gather(const uint16_t* row, const int32_t* columns, int32_t count, uint16_t* to) noexcept
 {
-    for (int32_t i = 0; i < count; ++i)
+    // The source pixels lie apart, so their lines are asked for a stretch ahead of the copy.
+    constexpr int32_t kAhead = 64;
+    const int32_t ahead = count > kAhead ? count - kAhead : 0;
+    int32_t i = 0;
+    for (; i < ahead; ++i) {
+        __builtin_prefetch(row + 4 * static_cast<size_t>(columns[i + kAhead]));
+        std::memcpy(to + 4 * i, row + 4 * static_cast<size_t>(columns[i]), 8);
+    }
+    for (; i < count; ++i)
         std::memcpy(to + 4 * i, row + 4 * static_cast<size_t>(columns[i]), 8);
 }
 
@@ -675,7 +683,7 @@ void CompositeChunk(const RowContext& rc, const int32_t* columns, int32_t count,
         k.pack(chunk.acc, out, count, &PackFallback, &pc);
     } else if (shortcuts && k.packMixed) {
         PackContext pc{&fp, out};
-        k.packMixed(chunk, out, count, &PackFallback, &pc);
+        k.packMixed(chunk, out, count, columns, rc.row, &PackFallback, &pc);
     } else
         FinishSpan<false, false>(fp, 0, count, out);
 }
@@ -786,7 +794,7 @@ Plan MakePlan(int32_t x, int32_t y, int32_t width, int32_t height) noexcept
 }
 
 int32_t columnBuffer[kChunk];
-alignas(64) uint8_t enlargeBuffer[3 * kChunk];
+alignas(64) uint8_t enlargeBuffer[3 * kChunk + 1]; // one spare byte for the 4-byte reads
 
 // Decision: a reduced row's source column (or row) is kept inside the canvas. Float rounding of the
 // reciprocal or an absurd scale can step the analyser past the last column; such pixels repeat it
@@ -885,14 +893,17 @@ void Render(uint8_t* destination, int32_t pitchBytes, int32_t x, int32_t y, int3
                 CompositeChunk(rc, columnBuffer, count, true, enlargeBuffer);
                 int64_t o = c0 * n;
                 const int64_t oEnd = (c0 + count) * n < columns ? (c0 + count) * n : columns;
+                // Each output pixel as one 4-byte store whose last byte the next pixel overwrites; the
+                // row's last pixel is written as its 3 bytes, so nothing lands past the row.
                 for (int32_t i = 0; i < count && o < oEnd; ++i) {
-                    const uint8_t* px = enlargeBuffer + 3 * i;
-                    for (int64_t r = 0; r < n && o < oEnd; ++r, ++o) {
-                        uint8_t* d = out + 3 * o;
-                        d[0] = px[0];
-                        d[1] = px[1];
-                        d[2] = px[2];
-                    }
+                    uint32_t px;
+                    std::memcpy(&px, enlargeBuffer + 3 * i, 4);
+                    const int64_t stop = o + n < oEnd ? o + n : oEnd;
+                    const int64_t wide = stop < columns ? stop : columns - 1;
+                    for (; o < wide; ++o)
+                        std::memcpy(out + 3 * o, &px, 4);
+                    for (; o < stop; ++o)
+                        std::memcpy(out + 3 * o, &px, 3);
                 }
             }
             previousRow = cy;

@@ -279,8 +279,9 @@ bool Avx2ColourSpan(ChunkState& ch, const uint16_t* source, int32_t start, int32
         const int setBits = _mm256_movemask_ps(_mm256_castsi256_ps(formula));
         const int clearBits = _mm256_movemask_ps(_mm256_castsi256_ps(integer));
         const int bits = (floatBits & ~clearBits) | setBits;
-        for (int j = 0; j < 8; ++j)
-            ch.isFloat[i + j] = static_cast<uint8_t>((bits >> j) & 1);
+        if (bits != floatBits)
+            for (int j = 0; j < 8; ++j)
+                ch.isFloat[i + j] = static_cast<uint8_t>((bits >> j) & 1);
     }
     if (i < count)
         fallback(context, i, count - i);
@@ -288,8 +289,11 @@ bool Avx2ColourSpan(ChunkState& ch, const uint16_t* source, int32_t start, int32
 }
 
 // Eight pixels of integer and floating results to 24 bytes B, G, R (high bytes) when all are opaque.
-void Avx2PackMixed(const ChunkState& ch, uint8_t* out, int32_t count, FallbackFn fallback, void* context)
+void Avx2PackMixed(const ChunkState& ch, uint8_t* out, int32_t count, const int32_t* columns, int32_t row,
+                   FallbackFn fallback, void* context)
 {
+    const __m256i rowCell = _mm256_set1_epi32(row / 32), one = _mm256_set1_epi32(1);
+    const __m256i evenCell = _mm256_set1_epi32(0xFFFF), oddCell = _mm256_set1_epi32(0x9FFF);
     const __m256 colourScale = _mm256_set1_ps(65280.0f), alphaScale = _mm256_set1_ps(65535.0f);
     const __m256i opaque = _mm256_set1_epi32(0xFFFF);
     // Per 128-bit half, four pixels of (R >> 8) << 16 | (G >> 8) << 8 | B >> 8 to twelve bytes.
@@ -312,9 +316,23 @@ void Avx2PackMixed(const ChunkState& ch, uint8_t* out, int32_t count, FallbackFn
         g = pick(fg, g);
         b = pick(fb, b);
         a = pick(fa, a);
-        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(a, opaque)) != -1) {
-            fallback(context, i, 8);
-            continue;
+        const __m256i full = _mm256_cmpeq_epi32(a, opaque);
+        if (_mm256_movemask_epi8(full) != -1) {
+            // Below full alpha the checkerboard shows: with the cell value V of the canvas pixel
+            // (0x9FFF where cx / 32 + cy / 32 is odd, else 0xFFFF), bg = V x (0xFFFF - A) / 256 and each
+            // channel becomes (A x channel / 256 + bg) / 256. Products stay below 2^32.
+            const __m256i cx = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns + i));
+            const __m256i odd = _mm256_and_si256(_mm256_add_epi32(_mm256_srli_epi32(cx, 5), rowCell), one);
+            const __m256i cell = _mm256_blendv_epi8(evenCell, oddCell, _mm256_cmpeq_epi32(odd, one));
+            const __m256i bg = _mm256_srli_epi32(_mm256_mullo_epi32(cell, _mm256_sub_epi32(opaque, a)), 8);
+            auto over = [&](__m256i c) {
+                const __m256i blended = _mm256_srli_epi32(
+                    _mm256_add_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(a, c), 8), bg), 8);
+                return _mm256_blendv_epi8(blended, c, full);
+            };
+            r = over(r);
+            g = over(g);
+            b = over(b);
         }
         const __m256i packed = _mm256_or_si256(
             _mm256_or_si256(_mm256_slli_epi32(_mm256_srli_epi32(r, 8), 16), _mm256_slli_epi32(_mm256_srli_epi32(g, 8), 8)),
