@@ -138,9 +138,12 @@ void WeightedRow(const uint8_t* src, uint16_t* dst, size_t n, const uint8_t* tex
     uint16_t weights[kBlock];
     for (size_t start = 0; start < n; start += kBlock) {
         const size_t count = n - start < kBlock ? n - start : kBlock;
-        for (size_t i = 0; i < count; ++i)
-            weights[i] = static_cast<uint16_t>(
-                LoadWeight(kTexture ? texture + start : nullptr, kMask ? maskRow + start : nullptr, i));
+        if (kMask && !kTexture && simd && ConversionSimdActive())
+            MaskWeightsAvx2(maskRow + start, weights, count);
+        else
+            for (size_t i = 0; i < count; ++i)
+                weights[i] = static_cast<uint16_t>(
+                    LoadWeight(kTexture ? texture + start : nullptr, kMask ? maskRow + start : nullptr, i));
         if (simd)
             WeightedPixelsSimd(src + 4 * start, dst + 4 * start, count, weights, lockAlpha);
         else

@@ -114,6 +114,9 @@ void LoadRowPlainAvx2(const uint8_t* source, uint16_t* destination, size_t n, co
                       const uint16_t*) noexcept;
 void LoadRowPlainLockedAvx2(const uint8_t* source, uint16_t* destination, size_t n, const uint8_t*,
                             const uint16_t*) noexcept;
+// Load weights from the mask alone (no texture plane): MaskLoadFactor(0xFFFF, M) for n mask values,
+// which is 0 for a high byte of 0 and M | 0xFF otherwise.
+void MaskWeightsAvx2(const uint16_t* mask, uint16_t* weights, size_t n) noexcept;
 extern uint8_t conversionSimd;
 bool ConversionSimdActive() noexcept;
 

@@ -1,5 +1,6 @@
 // AVX2 forms of the plain 16 <-> 8-bit rows: RGBA64 to RGBA32 (the high bytes) and the plain RGBA32
-// load (byte x 256, a pixel with alpha 0 cleared whole, or the colour alone under an alpha lock).
+// load (byte x 256, a pixel with alpha 0 cleared whole, or the colour alone under an alpha lock); and
+// the load weights of a selection without a texture plane.
 // Chosen at run time; each gives the bytes of its scalar row in pixels.cpp, which tests hold it to.
 #include <cstddef>
 #include <cstdint>
@@ -77,6 +78,21 @@ void LoadRowPlainLockedAvx2(const uint8_t* src, uint16_t* dst, size_t n, const u
     for (; i < n; ++i)
         for (size_t c = 0; c < 3; ++c)
             dst[4 * i + c] = To16(src[4 * i + c]);
+}
+
+void MaskWeightsAvx2(const uint16_t* mask, uint16_t* weights, size_t n) noexcept
+{
+    // With m the high byte: 0 gives 0; otherwise 0xFFFF x (m + 1) / 256 = 256 x m + 255 (and m = 255
+    // gives 0xFFFF itself), i.e. the value with its low byte set.
+    const __m256i zero = _mm256_setzero_si256(), low = _mm256_set1_epi16(0xFF);
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mask + i));
+        const __m256i none = _mm256_cmpeq_epi16(_mm256_srli_epi16(m, 8), zero);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(weights + i), _mm256_andnot_si256(none, _mm256_or_si256(m, low)));
+    }
+    for (; i < n; ++i)
+        weights[i] = static_cast<uint16_t>(MaskLoadFactor(0xFFFF, mask[i]));
 }
 
 } // namespace tav::engine

@@ -49,4 +49,16 @@ TEST(PixelRowsSimd, PlainRowsGiveTheScalarBytes)
     }
 }
 
+TEST(PixelRowsSimd, MaskWeightsGiveTheLoadWeightOfEveryMaskValue)
+{
+    if (!ConversionSimdActive())
+        GTEST_SKIP() << "no AVX2";
+    std::vector<uint16_t> mask(65536 + 7), weights(mask.size());
+    for (size_t i = 0; i < mask.size(); ++i)
+        mask[i] = static_cast<uint16_t>(i);
+    MaskWeightsAvx2(mask.data(), weights.data(), mask.size());
+    for (size_t i = 0; i < mask.size(); ++i)
+        ASSERT_EQ(weights[i], LoadWeight(nullptr, mask.data(), i)) << "mask " << mask[i];
+}
+
 } // namespace
