@@ -804,6 +804,33 @@ int32_t ClampColumn(int64_t cx) noexcept
     return cx < engine::canvasWidth ? static_cast<int32_t>(cx) : engine::canvasWidth - 1;
 }
 
+// The canvas columns of a reduced row, when it has at most kReducedColumnStore output columns.
+constexpr int64_t kReducedColumnStore = 16384;
+int32_t reducedColumns[kReducedColumnStore];
+
+// The analyser along a reduced row: each call gives the next output column's canvas column.
+struct ColumnWalk {
+    int64_t cx;
+    float acc;
+    int32_t Next(float s) noexcept
+    {
+        const int32_t column = ClampColumn(cx);
+        const int32_t step = DdaStep(acc, s);
+        cx = cx + step < engine::canvasWidth ? cx + step : engine::canvasWidth;
+        return column;
+    }
+};
+
+// Fills store (when given) with the canvas column of each of the row's output columns.
+void ReducedColumns(const Plan& p, int64_t columns, int32_t* store) noexcept
+{
+    if (!store)
+        return;
+    ColumnWalk walk{p.x, 0.0f};
+    for (int64_t i = 0; i < columns; ++i)
+        store[i] = walk.Next(p.s);
+}
+
 } // namespace
 
 RenderExtent RenderSize(int32_t x, int32_t y, int32_t width, int32_t height) noexcept
@@ -909,15 +936,20 @@ void Render(uint8_t* destination, int32_t pitchBytes, int32_t x, int32_t y, int3
             previousRow = cy;
             previousOut = out;
         } else if (p.sampling == Sampling::Reduce) {
-            int64_t cx = p.x;
-            float colAcc = 0.0f;
+            // The analyser starts afresh on every row, so every row samples the same columns: they are
+            // worked out on the first row and kept when the row fits the store.
+            const bool kept = columns <= kReducedColumnStore;
+            if (!kept || k == 0)
+                ReducedColumns(p, columns, kept ? reducedColumns : nullptr);
+            ColumnWalk walk{p.x, 0.0f};
             for (int64_t c0 = 0; c0 < columns; c0 += kChunk) {
                 const int32_t count = static_cast<int32_t>(columns - c0 < kChunk ? columns - c0 : kChunk);
-                for (int32_t i = 0; i < count; ++i) {
-                    columnBuffer[i] = ClampColumn(cx);
-                    const int32_t step = DdaStep(colAcc, p.s);
-                    cx = cx + step < engine::canvasWidth ? cx + step : engine::canvasWidth;
+                if (kept) {
+                    CompositeChunk(rc, reducedColumns + c0, count, false, out + 3 * c0);
+                    continue;
                 }
+                for (int32_t i = 0; i < count; ++i)
+                    columnBuffer[i] = walk.Next(p.s);
                 CompositeChunk(rc, columnBuffer, count, false, out + 3 * c0);
             }
         } else {
