@@ -1,8 +1,10 @@
 // Compositor benchmarks on a 2048 x 2048 canvas, single-threaded, fixed seeds:
-//  1. white background + 7 opaque Normal layers at 1:1 against streaming the same 8 x 8 bytes per pixel;
+//  1. white background + 7 opaque Normal layers at 1:1 against streaming the same 8 x 8 bytes per pixel,
+//     and against the bytes that must be read once the hidden layers are skipped (8 in, 3 out);
 //  2. 8 half-transparent layers per mode (over the white background): ns per pixel-layer, and the same
 //     scene through pixman's floating-point combiners (PIXMAN_rgba_float) as the peer;
-//  3. a 4x reduction and an 8x enlargement: time per output pixel and per composited canvas pixel;
+//  3. a 4x reduction and an 8x enlargement: time per output pixel against the bound of its bytes, and
+//     per composited canvas pixel;
 //  4. the merge benchmark (bench/merge.cpp) times MergeLayer against RenderPair of compose_scene.h.
 // A summary with the ratios is printed after the Google Benchmark table.
 #include <benchmark/benchmark.h>
@@ -74,11 +76,17 @@ void BM_StreamEightLayers(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(n) * 64);
 }
 
-void BM_RenderOpaqueNormal(benchmark::State& state, compose::KernelChoice choice, const char* name)
+void BM_RenderOpaqueNormal(benchmark::State& state, compose::KernelChoice choice, const char* name, bool occlusion)
 {
     OpaqueScene();
     compose::UseKernels(choice);
+    compose::UseOcclusion(occlusion);
     Timed(state, name, [] { RenderPair(output); });
+    // The work: the top layer's colour is what shows.
+    const uint16_t* top = engine::layers[8].pixels;
+    if (output[0] != top[2] >> 8 || output[1] != top[1] >> 8 || output[2] != top[0] >> 8)
+        state.SkipWithError("the top layer does not show");
+    compose::UseOcclusion(true);
     compose::UseKernels(compose::KernelChoice::Best);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(engine::CanvasPixels()) * 64);
 }
@@ -224,11 +232,15 @@ void Summary()
     const double px = static_cast<double>(kSide) * kSide;
     std::printf("\n== Summary (2048 x 2048, one thread) ==\n");
     const double stream = get("stream");
-    for (const char* k : {"render opaque best", "render opaque scalar", "render opaque reference"}) {
+    // Only the top layer must be read once the layers under it are hidden: 8 B in and 3 B out per pixel.
+    const double visibleBound = stream * 11.0 / 64.0;
+    for (const char* k : {"render opaque best", "render opaque best, every layer read", "render opaque scalar",
+                          "render opaque reference"}) {
         const double t = get(k);
         if (t > 0)
-            std::printf("1. %-26s %8.2f ms  fraction of the 8 x 8 B/pixel stream bound (%.2f ms): %.2f\n", k, t * 1e3,
-                        stream * 1e3, stream / t);
+            std::printf("1. %-38s %8.2f ms  of the 8 x 8 B/pixel stream bound (%.2f ms): %.2f;"
+                        " of the visible bytes' bound (%.2f ms): %.2f\n",
+                        k, t * 1e3, stream * 1e3, stream / t, visibleBound * 1e3, visibleBound / t);
     }
     std::printf("2. 8 half-transparent layers over white: ns per pixel-layer, ours / pixman float\n");
     for (const ModeCase& mc : kModes) {
@@ -246,6 +258,16 @@ void Summary()
     const double enl = get("enlarge8") / get("enlarge8 pixels") * 1e9;
     if (one <= 0 || get("reduce4") <= 0 || get("enlarge8") <= 0)
         return;
+    // Bytes per output pixel over the bandwidth of the stream: a 4x reduction reads one pixel of each of
+    // the 9 layers every 32 bytes of a row (half a cache line each) and writes 3; the 8x enlargement
+    // writes 3 and reads 9 x 8 / 64.
+    if (stream > 0) {
+        const double bytesPerSecond = 64.0 * px / stream;
+        const double reduceBound = (9 * 32.0 + 3) / bytesPerSecond * 1e9, enlargeBound = (3 + 9 * 8 / 64.0) / bytesPerSecond * 1e9;
+        std::printf("3. per output pixel against the bound of its bytes: 4x reduction %.2f / %.2f ns = %.2f;"
+                    " 8x enlargement %.3f / %.3f ns = %.2f\n",
+                    reduceBound, red, reduceBound / red, enlargeBound, enl, enlargeBound / enl);
+    }
     std::printf("3. half-transparent Normal: 1:1 %.2f ns/output pixel; 4x reduction %.2f ns/output pixel;\n"
                 "   8x enlargement %.3f ns/output pixel = %.2f ns per composited canvas pixel\n"
                 "   (%.0f output pixels, %.0f pixels composited per render: each canvas pixel once)\n",
@@ -258,13 +280,16 @@ int main(int argc, char** argv)
 {
     benchmark::RegisterBenchmark("Stream8Layers", BM_StreamEightLayers)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("RenderOpaqueNormal/best", BM_RenderOpaqueNormal, compose::KernelChoice::Best,
-                                 "render opaque best")
+                                 "render opaque best", true)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("RenderOpaqueNormal/best-every-layer", BM_RenderOpaqueNormal,
+                                 compose::KernelChoice::Best, "render opaque best, every layer read", false)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("RenderOpaqueNormal/scalar", BM_RenderOpaqueNormal, compose::KernelChoice::Scalar,
-                                 "render opaque scalar")
+                                 "render opaque scalar", true)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("RenderOpaqueNormal/reference", BM_RenderOpaqueNormal,
-                                 compose::KernelChoice::Reference, "render opaque reference")
+                                 compose::KernelChoice::Reference, "render opaque reference", true)
         ->Unit(benchmark::kMillisecond);
     for (const ModeCase& mc : kModes) {
         benchmark::RegisterBenchmark((std::string("RenderHalf/") + mc.name).c_str(), BM_RenderHalf, mc.name)

@@ -1,5 +1,6 @@
-// MergeLayer of one half-transparent Multiply layer over a white background, 2048 x 2048, against the
-// display render of the same pair and a plain copy of the same layer bytes (32 MiB), in the same run.
+// TAV_MergeLayer of one half-transparent Multiply layer (opacity 50) into an opaque layer, 4096 x 4096,
+// against the streaming bound of its bytes (read the source, read and write the destination: 384 MiB),
+// in the same run; the opaque Normal shortcut and the transparent skip beside it for scale.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -7,23 +8,29 @@
 #include <random>
 #include <vector>
 
+#include "bound.h"
 #include "engine/canvas.h"
 #include "engine/layers.h"
 #include "engine/merge.h"
+#include "engine/merge_kernels.h"
 #include "tavwork.h"
 
 namespace {
 
-constexpr int32_t kSide = 2048;
-constexpr size_t kValues = size_t{kSide} * kSide * 4;
+using tav::bench::AgainstBound;
+using tav::bench::Stream;
 
-void MakeScene(const char* mode)
+constexpr int32_t kSide = 4096;
+constexpr size_t kValues = size_t{kSide} * kSide * 4;
+constexpr size_t kBytes = kValues * 2;
+
+void MakeScene(const char* mode, int32_t percent)
 {
     TAV_CreateImage(nullptr, kSide, kSide, 64, 0);
     TAV_CreateLayer(1, kSide, kSide);
     TAV_SetLayerOptions(1, 1, 0, 100, "Normal");
     TAV_CreateLayer(2, kSide, kSide);
-    TAV_SetLayerOptions(2, 1, 0, 50, mode);
+    TAV_SetLayerOptions(2, 1, 0, percent, mode);
     std::mt19937 random(1234);
     uint16_t* pixels = tav::engine::layers[2].pixels;
     for (size_t i = 0; i < kValues; i += 4) {
@@ -35,87 +42,50 @@ void MakeScene(const char* mode)
     }
 }
 
-void BM_MergeLayerMultiply(benchmark::State& state)
+// Merges slot 2 into a fresh copy of the white background each pass; checks the result against the
+// scalar reference on a band of rows.
+void MergeAgainstBound(benchmark::State& state, const char* mode, int32_t percent, bool transparent)
 {
-    MakeScene("Multiply");
-    const std::vector<uint16_t> background(tav::engine::layers[1].pixels, tav::engine::layers[1].pixels + kValues);
-    for (auto _ : state) {
-        // Every pass merges over the same white background.
-        state.PauseTiming();
-        std::memcpy(tav::engine::layers[1].pixels, background.data(), kValues * 2);
-        state.ResumeTiming();
-        TAV_MergeLayer(2, 1);
-        benchmark::ClobberMemory();
-    }
+    MakeScene(mode, percent);
+    if (transparent)
+        std::memset(tav::engine::layers[2].pixels, 0, kBytes);
+    uint16_t* destination = tav::engine::layers[1].pixels;
+    const std::vector<uint16_t> background(destination, destination + kValues);
+    std::vector<uint16_t> scratch(kValues, 0);
+    AgainstBound(
+        state, [&] { std::memcpy(destination, background.data(), kBytes); }, [] { TAV_MergeLayer(2, 1); },
+        [&] { Stream::XorInto(scratch.data(), tav::engine::layers[2].pixels, kBytes); });
+    // The work: the reference merge of the first 64 rows gives the same pixels.
+    std::vector<uint16_t> band(background.begin(), background.begin() + 64 * kSide * 4);
+    tav::engine::mergeSimd = 0;
+    const tav::engine::Layer& source = tav::engine::layers[2];
+    tav::engine::MergeKernel(source.pixels, 0, 0, kSide, 64, kSide * 4, nullptr, band.data(), 0, 0, kSide * 4,
+                             source.mode, 0, source.opacity, 0, 0);
+    tav::engine::mergeSimd = 1;
+    if (std::memcmp(band.data(), destination, band.size() * 2) != 0 ||
+        (!transparent && std::memcmp(band.data(), background.data(), band.size() * 2) == 0))
+        state.SkipWithError("the merge did not give the reference pixels");
     state.SetItemsProcessed(state.iterations() * int64_t{kSide} * kSide);
     TAV_DeleteImage();
 }
-BENCHMARK(BM_MergeLayerMultiply)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The opaque Normal shortcut and the transparent skip, for scale.
-void BM_MergeLayerNormalOpaque(benchmark::State& state)
-{
-    MakeScene("Normal");
-    TAV_SetLayerOptions(2, 1, 0, 100, "Normal");
-    const std::vector<uint16_t> background(tav::engine::layers[1].pixels, tav::engine::layers[1].pixels + kValues);
-    for (auto _ : state) {
-        // Every pass merges over the same white background.
-        state.PauseTiming();
-        std::memcpy(tav::engine::layers[1].pixels, background.data(), kValues * 2);
-        state.ResumeTiming();
-        TAV_MergeLayer(2, 1);
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * int64_t{kSide} * kSide);
-    TAV_DeleteImage();
-}
-BENCHMARK(BM_MergeLayerNormalOpaque)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_MergeLayerMultiplyHalf(benchmark::State& state) { MergeAgainstBound(state, "Multiply", 50, false); }
+BENCHMARK(BM_MergeLayerMultiplyHalf)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 
-void BM_MergeLayerTransparent(benchmark::State& state)
-{
-    MakeScene("Multiply");
-    std::memset(tav::engine::layers[2].pixels, 0, kValues * 2);
-    const std::vector<uint16_t> background(tav::engine::layers[1].pixels, tav::engine::layers[1].pixels + kValues);
-    for (auto _ : state) {
-        // Every pass merges over the same white background.
-        state.PauseTiming();
-        std::memcpy(tav::engine::layers[1].pixels, background.data(), kValues * 2);
-        state.ResumeTiming();
-        TAV_MergeLayer(2, 1);
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * int64_t{kSide} * kSide);
-    TAV_DeleteImage();
-}
-BENCHMARK(BM_MergeLayerTransparent)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_MergeLayerNormalOpaque(benchmark::State& state) { MergeAgainstBound(state, "Normal", 100, false); }
+BENCHMARK(BM_MergeLayerNormalOpaque)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 
-void BM_RenderSamePair(benchmark::State& state)
-{
-    MakeScene("Multiply");
-    TAV_SetLayer(2);
-    TAV_SetViewSize(kSide, kSide);
-    TAV_SetScale(1, 1.0f);
-    std::vector<uint8_t> view(size_t{kSide} * kSide * 3);
-    for (auto _ : state) {
-        TAV_Render(view.data(), kSide * 3, 0, 0, kSide, kSide);
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * int64_t{kSide} * kSide);
-    TAV_DeleteImage();
-}
-BENCHMARK(BM_RenderSamePair)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_MergeLayerTransparent(benchmark::State& state) { MergeAgainstBound(state, "Multiply", 50, true); }
+BENCHMARK(BM_MergeLayerTransparent)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 
-void BM_MemcpyLayerBytes(benchmark::State& state)
+// The scalar reference of the half-transparent Multiply merge, for scale.
+void BM_MergeLayerMultiplyHalfScalar(benchmark::State& state)
 {
-    std::vector<uint16_t> from(kValues, 0x1234), to(kValues, 0);
-    for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), kValues * 2);
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * int64_t{kSide} * kSide);
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kValues * 2));
+    tav::engine::mergeSimd = 0;
+    MergeAgainstBound(state, "Multiply", 50, false);
+    tav::engine::mergeSimd = 1;
 }
-BENCHMARK(BM_MemcpyLayerBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MergeLayerMultiplyHalfScalar)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 
 } // namespace
 

@@ -14,6 +14,7 @@ namespace tav::compose {
 int32_t viewWidth = 0;
 int32_t viewHeight = 0;
 uint64_t compositedPixels = 0;
+uint64_t occludedPixels = 0;
 
 void SetScale(int32_t scaleInt, float scale) noexcept
 {
@@ -514,8 +515,132 @@ int32_t identityColumns[kChunk];
 
 void Gather(const uint16_t* row, const int32_t* columns, int32_t count, uint16_t* to) noexcept
 {
-    for (int32_t i = 0; i < count; ++i)
+    // The source pixels lie apart, so their lines are asked for a stretch ahead of the copy.
+    constexpr int32_t kAhead = 64;
+    const int32_t ahead = count > kAhead ? count - kAhead : 0;
+    int32_t i = 0;
+    for (; i < ahead; ++i) {
+        __builtin_prefetch(row + 4 * static_cast<size_t>(columns[i + kAhead]));
         std::memcpy(to + 4 * i, row + 4 * static_cast<size_t>(columns[i]), 8);
+    }
+    for (; i < count; ++i)
+        std::memcpy(to + 4 * i, row + 4 * static_cast<size_t>(columns[i]), 8);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Occlusion. An entry in mode 0 at full opacity without a layer mask turns every pixel with A = 0xFFFF
+// into (R, G, B, 0xFFFF) whatever lies below (over an empty backdrop it writes A itself); once the
+// backdrop is certainly non-empty, every A >= 0xFF00 does the same. The backdrop is certainly
+// non-empty above entry 0 when that entry is the background in a colour mode without a texture rule
+// (it is forced opaque and its weight is never 0), and a non-empty backdrop never becomes empty again.
+// Over a span where every pixel of such an entry qualifies, the result after it does not depend on
+// the entries below, so they are not read there: the span starts from the entry's own colour, opaque.
+
+bool occlusion = true;
+constexpr int32_t kSpan = 64; // a multiple of 8, so every span starts a vector group
+
+bool CanOcclude(const Entry& e) noexcept
+{
+    return e.mode == engine::kNormal && e.opacity >= 255 && !e.maskPixels;
+}
+
+// True when the entry's pixels at chunk pixels [start, end) all have alpha at least threshold.
+bool CoversSpan(const uint16_t* row, const int32_t* columns, int32_t start, int32_t end, uint32_t threshold) noexcept
+{
+    for (int32_t i = start; i < end; ++i)
+        if (row[4 * static_cast<size_t>(columns[i]) + 3] < threshold)
+            return false;
+    return true;
+}
+
+// A run of chunk pixels [start, end) composited from entry first upward; entry first > 0 occludes it.
+struct Run {
+    int32_t start, end, first;
+};
+
+// Splits the chunk into runs by the topmost entry that occludes each span; one run from entry 0 when
+// nothing occludes.
+int32_t OcclusionRuns(const int32_t* columns, int32_t count, size_t rowOffset, Run* runs) noexcept
+{
+    const bool backdropSure = visit.background && visit.count > 0 && visit.entries[0].mode <= 20 &&
+                              !IsTextureMode(visit.entries[0].mode) && visit.entries[0].mode != engine::kTexturize3;
+    int32_t n = 0;
+    for (int32_t start = 0; start < count; start += kSpan) {
+        const int32_t end = start + kSpan < count ? start + kSpan : count;
+        int32_t first = 0;
+        for (int32_t e = visit.count - 1; e >= 1; --e) {
+            const Entry& entry = visit.entries[e];
+            if (CanOcclude(entry) &&
+                CoversSpan(entry.pixels + rowOffset, columns, start, end, backdropSure ? kOpaque : 0xFFFF)) {
+                first = e;
+                break;
+            }
+        }
+        if (n > 0 && runs[n - 1].first == first)
+            runs[n - 1].end = end;
+        else
+            runs[n++] = Run{start, end, first};
+    }
+    return n;
+}
+
+Run occlusionRuns[kChunk / kSpan];
+
+// Entry n over chunk pixels [start, end), with every earlier entry done there. occluder: the entry
+// occludes the range, so its pixels become (R, G, B, 0xFFFF).
+void CompositeEntry(const RowKernels& k, const RowContext& rc, const int32_t* columns, int32_t count, bool contiguous,
+                    size_t rowOffset, int32_t n, int32_t start, int32_t end, bool occluder) noexcept
+{
+    const bool shortcuts = kernelChoice != KernelChoice::Reference;
+    const bool gather = shortcuts && !contiguous;
+    const int32_t* sourceColumns = gather ? identityColumns : columns;
+    const Entry& e = visit.entries[n];
+    EntryPass pass{&e, e.pixels + rowOffset, e.maskPixels ? e.maskPixels + rowOffset : nullptr, sourceColumns,
+                   n == 0 && visit.background, rc.ao};
+    if (gather) {
+        Gather(pass.row, columns + start, end - start, gatheredRow + 4 * start);
+        pass.row = gatheredRow;
+        if (pass.maskRow) {
+            Gather(pass.maskRow, columns + start, end - start, gatheredMask + 4 * start);
+            pass.maskRow = gatheredMask;
+        }
+        contiguous = true;
+    }
+    const uint16_t* source = pass.row + 4 * static_cast<size_t>(sourceColumns[start]);
+    uint16_t* acc = chunk.acc + 4 * start;
+    const int32_t length = end - start;
+    // The background over the empty start: colour modes without a texture rule at full opacity
+    // give (R, G, B, 0xFFFF); so does an occluding entry.
+    if (occluder ||
+        (shortcuts && contiguous && pass.backgroundFirst && e.opacity >= 255 && (e.mode < 17 || e.mode == 20))) {
+        k.background(source, acc, length);
+        return;
+    }
+    const bool colourSpan = shortcuts && contiguous && !pass.backgroundFirst && !pass.maskRow &&
+                            e.mode <= engine::kTexturize2 && k.colour[e.formula];
+    int32_t done = 0;
+    // An opaque Normal layer over integer results stays in integers as far as it can.
+    if (shortcuts && contiguous && !chunkHasFloat && e.mode == engine::kNormal && e.opacity >= 255 && !pass.maskRow)
+        done = k.opaqueNormal(source, acc, length);
+    if (done == length)
+        return;
+    // Colour modes in vector form (source addresses chunk pixel 0).
+    if (colourSpan) {
+        ColourContext cc{&pass, StageFor(e.formula, false), RangeFor(e.formula)};
+        if (k.colour[e.formula](chunk, source - 4 * static_cast<ptrdiff_t>(start), start + done, end, e.mode,
+                                e.opacity, &ColourFallback, &cc))
+            chunkHasFloat = true;
+        return;
+    }
+    // The general steps, then the formula over the staged pixels (none outside [start + done, end)).
+    if (start == 0 && end == count)
+        std::memset(chunk.apply, 0, static_cast<size_t>(done));
+    else
+        std::memset(chunk.apply, 0, static_cast<size_t>(count));
+    if (StageFor(e.formula, IsAlphaMode(e.mode))(pass, start + done, end) > 0 && e.formula != engine::kTexturize3) {
+        const FormulaSpanFn formula = shortcuts ? k.formula[e.formula] : kScalarKernels.formula[e.formula];
+        formula(chunk, count);
+    }
 }
 
 void CompositeChunk(const RowContext& rc, const int32_t* columns, int32_t count, bool contiguous, uint8_t* out) noexcept
@@ -523,11 +648,9 @@ void CompositeChunk(const RowContext& rc, const int32_t* columns, int32_t count,
     const RowKernels& k = Kernels();
     const bool shortcuts = kernelChoice != KernelChoice::Reference;
     compositedPixels += static_cast<uint64_t>(count);
-    const bool gather = shortcuts && !contiguous;
-    if (gather && identityColumns[kChunk - 1] != kChunk - 1)
+    if (shortcuts && !contiguous && identityColumns[kChunk - 1] != kChunk - 1)
         for (int32_t i = 0; i < kChunk; ++i)
             identityColumns[i] = i;
-    const int32_t* sourceColumns = gather ? identityColumns : columns;
     std::memset(chunk.acc, 0, 8 * static_cast<size_t>(count));
     std::memset(chunk.isFloat, 0, static_cast<size_t>(count));
     // The formula passes run in groups of 8: padding pixels never apply.
@@ -535,49 +658,19 @@ void CompositeChunk(const RowContext& rc, const int32_t* columns, int32_t count,
     std::memset(chunk.apply + count, 0, static_cast<size_t>(padded - count));
     chunkHasFloat = false;
     const size_t rowOffset = static_cast<size_t>(rc.row) * static_cast<size_t>(engine::rowStride);
-    for (int32_t n = 0; n < visit.count; ++n) {
-        const Entry& e = visit.entries[n];
-        EntryPass pass{&e, e.pixels + rowOffset, e.maskPixels ? e.maskPixels + rowOffset : nullptr, sourceColumns,
-                       n == 0 && visit.background, rc.ao};
-        if (gather) {
-            Gather(pass.row, columns, count, gatheredRow);
-            pass.row = gatheredRow;
-            if (pass.maskRow) {
-                Gather(pass.maskRow, columns, count, gatheredMask);
-                pass.maskRow = gatheredMask;
-            }
-            contiguous = true;
+    int32_t runCount = 1;
+    occlusionRuns[0] = Run{0, count, 0};
+    if (shortcuts && occlusion)
+        runCount = OcclusionRuns(columns, count, rowOffset, occlusionRuns);
+    for (int32_t n = 0; n < visit.count; ++n)
+        for (int32_t r = 0; r < runCount; ++r) {
+            const Run& run = occlusionRuns[r];
+            if (n < run.first)
+                occludedPixels += static_cast<uint64_t>(run.end - run.start);
+            else
+                CompositeEntry(k, rc, columns, count, contiguous, rowOffset, n, run.start, run.end,
+                               n == run.first && n > 0);
         }
-        // The background over the empty start: colour modes without a texture rule at full opacity
-        // give (R, G, B, 0xFFFF).
-        if (shortcuts && contiguous && pass.backgroundFirst && e.opacity >= 255 && (e.mode < 17 || e.mode == 20)) {
-            k.background(pass.row + 4 * static_cast<size_t>(sourceColumns[0]), chunk.acc, count);
-            continue;
-        }
-        const uint16_t* source = pass.row + 4 * static_cast<size_t>(sourceColumns[0]);
-        const bool colourSpan = shortcuts && contiguous && !pass.backgroundFirst && !pass.maskRow &&
-                                e.mode <= engine::kTexturize2 && k.colour[e.formula];
-        int32_t done = 0;
-        // An opaque Normal layer over integer results stays in integers as far as it can.
-        if (shortcuts && contiguous && !chunkHasFloat && e.mode == engine::kNormal && e.opacity >= 255 &&
-            !pass.maskRow)
-            done = k.opaqueNormal(source, chunk.acc, count);
-        if (done == count)
-            continue;
-        // Colour modes in vector form.
-        if (colourSpan) {
-            ColourContext cc{&pass, StageFor(e.formula, false), RangeFor(e.formula)};
-            if (k.colour[e.formula](chunk, source, done, count, e.mode, e.opacity, &ColourFallback, &cc))
-                chunkHasFloat = true;
-            continue;
-        }
-        // The general steps, then the formula over the staged pixels (none before done).
-        std::memset(chunk.apply, 0, static_cast<size_t>(done));
-        if (StageFor(e.formula, IsAlphaMode(e.mode))(pass, done, count) > 0 && e.formula != engine::kTexturize3) {
-            const FormulaSpanFn formula = shortcuts ? k.formula[e.formula] : kScalarKernels.formula[e.formula];
-            formula(chunk, count);
-        }
-    }
     FinishPass fp{columns, rc.row, rc.traceRow, rc.maskRow, rc.maskRowIndex, rc.fullStrength};
     if (rc.tracing && rc.tint)
         FinishSpan<true, true>(fp, 0, count, out);
@@ -590,7 +683,7 @@ void CompositeChunk(const RowContext& rc, const int32_t* columns, int32_t count,
         k.pack(chunk.acc, out, count, &PackFallback, &pc);
     } else if (shortcuts && k.packMixed) {
         PackContext pc{&fp, out};
-        k.packMixed(chunk, out, count, &PackFallback, &pc);
+        k.packMixed(chunk, out, count, columns, rc.row, &PackFallback, &pc);
     } else
         FinishSpan<false, false>(fp, 0, count, out);
 }
@@ -701,7 +794,7 @@ Plan MakePlan(int32_t x, int32_t y, int32_t width, int32_t height) noexcept
 }
 
 int32_t columnBuffer[kChunk];
-alignas(64) uint8_t enlargeBuffer[3 * kChunk];
+alignas(64) uint8_t enlargeBuffer[3 * kChunk + 1]; // one spare byte for the 4-byte reads
 
 // Decision: a reduced row's source column (or row) is kept inside the canvas. Float rounding of the
 // reciprocal or an absurd scale can step the analyser past the last column; such pixels repeat it
@@ -709,6 +802,33 @@ alignas(64) uint8_t enlargeBuffer[3 * kChunk];
 int32_t ClampColumn(int64_t cx) noexcept
 {
     return cx < engine::canvasWidth ? static_cast<int32_t>(cx) : engine::canvasWidth - 1;
+}
+
+// The canvas columns of a reduced row, when it has at most kReducedColumnStore output columns.
+constexpr int64_t kReducedColumnStore = 16384;
+int32_t reducedColumns[kReducedColumnStore];
+
+// The analyser along a reduced row: each call gives the next output column's canvas column.
+struct ColumnWalk {
+    int64_t cx;
+    float acc;
+    int32_t Next(float s) noexcept
+    {
+        const int32_t column = ClampColumn(cx);
+        const int32_t step = DdaStep(acc, s);
+        cx = cx + step < engine::canvasWidth ? cx + step : engine::canvasWidth;
+        return column;
+    }
+};
+
+// Fills store (when given) with the canvas column of each of the row's output columns.
+void ReducedColumns(const Plan& p, int64_t columns, int32_t* store) noexcept
+{
+    if (!store)
+        return;
+    ColumnWalk walk{p.x, 0.0f};
+    for (int64_t i = 0; i < columns; ++i)
+        store[i] = walk.Next(p.s);
 }
 
 } // namespace
@@ -726,6 +846,8 @@ void UseKernels(KernelChoice choice) noexcept
 }
 
 bool SimdAvailable() noexcept { return Avx2Kernels() != nullptr; }
+
+void UseOcclusion(bool on) noexcept { occlusion = on; }
 
 const RowKernels& ScalarKernels() noexcept { return kScalarKernels; }
 
@@ -798,28 +920,36 @@ void Render(uint8_t* destination, int32_t pitchBytes, int32_t x, int32_t y, int3
                 CompositeChunk(rc, columnBuffer, count, true, enlargeBuffer);
                 int64_t o = c0 * n;
                 const int64_t oEnd = (c0 + count) * n < columns ? (c0 + count) * n : columns;
+                // Each output pixel as one 4-byte store whose last byte the next pixel overwrites; the
+                // row's last pixel is written as its 3 bytes, so nothing lands past the row.
                 for (int32_t i = 0; i < count && o < oEnd; ++i) {
-                    const uint8_t* px = enlargeBuffer + 3 * i;
-                    for (int64_t r = 0; r < n && o < oEnd; ++r, ++o) {
-                        uint8_t* d = out + 3 * o;
-                        d[0] = px[0];
-                        d[1] = px[1];
-                        d[2] = px[2];
-                    }
+                    uint32_t px;
+                    std::memcpy(&px, enlargeBuffer + 3 * i, 4);
+                    const int64_t stop = o + n < oEnd ? o + n : oEnd;
+                    const int64_t wide = stop < columns ? stop : columns - 1;
+                    for (; o < wide; ++o)
+                        std::memcpy(out + 3 * o, &px, 4);
+                    for (; o < stop; ++o)
+                        std::memcpy(out + 3 * o, &px, 3);
                 }
             }
             previousRow = cy;
             previousOut = out;
         } else if (p.sampling == Sampling::Reduce) {
-            int64_t cx = p.x;
-            float colAcc = 0.0f;
+            // The analyser starts afresh on every row, so every row samples the same columns: they are
+            // worked out on the first row and kept when the row fits the store.
+            const bool kept = columns <= kReducedColumnStore;
+            if (!kept || k == 0)
+                ReducedColumns(p, columns, kept ? reducedColumns : nullptr);
+            ColumnWalk walk{p.x, 0.0f};
             for (int64_t c0 = 0; c0 < columns; c0 += kChunk) {
                 const int32_t count = static_cast<int32_t>(columns - c0 < kChunk ? columns - c0 : kChunk);
-                for (int32_t i = 0; i < count; ++i) {
-                    columnBuffer[i] = ClampColumn(cx);
-                    const int32_t step = DdaStep(colAcc, p.s);
-                    cx = cx + step < engine::canvasWidth ? cx + step : engine::canvasWidth;
+                if (kept) {
+                    CompositeChunk(rc, reducedColumns + c0, count, false, out + 3 * c0);
+                    continue;
                 }
+                for (int32_t i = 0; i < count; ++i)
+                    columnBuffer[i] = walk.Next(p.s);
                 CompositeChunk(rc, columnBuffer, count, false, out + 3 * c0);
             }
         } else {

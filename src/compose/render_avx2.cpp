@@ -10,12 +10,10 @@
 
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC push_options
-#pragma GCC target("avx2")
+#pragma GCC target("avx2,fma")
 #endif
 
-#include <immintrin.h>
-
-#include "compose/blend_formulas.h"
+#include "compose/blend_avx2.h"
 
 namespace tav::compose {
 
@@ -23,32 +21,15 @@ namespace {
 
 #define TAV_AVX2 __attribute__((target("avx2")))
 
-// Eight-pixel lanes for the formulas: the same IEEE operations as the scalar lanes. min and max
-// keep their operand order: vminps(a, b) is a < b ? a : b, vmaxps(a, b) is a > b ? a : b; the
-// comparisons are ordered (false on NaN) like the scalar ones.
-struct Avx2Ops {
-    using F = __m256;
-    using M = __m256;
-    static F Set(float v) noexcept { return _mm256_set1_ps(v); }
-    static M Lt(F a, F b) noexcept { return _mm256_cmp_ps(a, b, _CMP_LT_OQ); }
-    static M Le(F a, F b) noexcept { return _mm256_cmp_ps(a, b, _CMP_LE_OQ); }
-    static M Ge(F a, F b) noexcept { return _mm256_cmp_ps(a, b, _CMP_GE_OQ); }
-    static F Sel(M m, F a, F b) noexcept { return _mm256_blendv_ps(b, a, m); }
-    static F Min(F a, F b) noexcept { return _mm256_min_ps(a, b); }
-    static F Max(F a, F b) noexcept { return _mm256_max_ps(a, b); }
-    static F Sqrt(F a) noexcept { return _mm256_sqrt_ps(a); }
-};
+inline __m256i Load32(const uint32_t* p) noexcept { return _mm256_load_si256(reinterpret_cast<const __m256i*>(p)); }
 
-inline __m256 ToFloat(const uint32_t* p) noexcept
-{
-    return _mm256_cvtepi32_ps(_mm256_load_si256(reinterpret_cast<const __m256i*>(p)));
-}
 
 // Formula Fm over the staged pixels, eight at a time; lanes without apply keep their backdrop.
 template <int32_t Fm>
 void Avx2FormulaSpan(ChunkState& ch, int32_t count)
 {
-    const __m256 colourScale = _mm256_set1_ps(65280.0f), alphaScale = _mm256_set1_ps(65535.0f);
+    // The quotients c / 65280, w / 65535 and (R + G + B) / 195840, without a division.
+    const Quotient kColour(65280.0f), kAlpha(65535.0f), kLuminance(195840.0f);
     for (int32_t i = 0; i < count; i += 8) {
         uint64_t any;
         std::memcpy(&any, ch.apply + i, 8);
@@ -58,16 +39,16 @@ void Avx2FormulaSpan(ChunkState& ch, int32_t count)
         const __m256 apply =
             _mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_cvtepu8_epi32(bytes), _mm256_setzero_si256()));
         // S = c / 65280, Sa = w / 65535, L = (R + G + B) / 195840.
-        const __m256 s[3] = {ToFloat(ch.sc[0] + i) / colourScale, ToFloat(ch.sc[1] + i) / colourScale,
-                             ToFloat(ch.sc[2] + i) / colourScale};
-        const __m256 sa = ToFloat(ch.sc[3] + i) / alphaScale;
+        const __m256 s[3] = {kColour(Load32(ch.sc[0] + i)), kColour(Load32(ch.sc[1] + i)),
+                             kColour(Load32(ch.sc[2] + i))};
+        const __m256 sa = kAlpha(Load32(ch.sc[3] + i));
         __m256 l = _mm256_setzero_ps();
         if constexpr (Fm == engine::kTexturize || Fm == engine::kTexturize2) {
             const __m256i sum = _mm256_add_epi32(
                 _mm256_add_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(ch.sc[0] + i)),
                                  _mm256_load_si256(reinterpret_cast<const __m256i*>(ch.sc[1] + i))),
                 _mm256_load_si256(reinterpret_cast<const __m256i*>(ch.sc[2] + i)));
-            l = _mm256_cvtepi32_ps(sum) / _mm256_set1_ps(195840.0f);
+            l = kLuminance(sum);
         }
         __m256 old[4], d[3], da;
         for (int k = 0; k < 4; ++k)
@@ -197,26 +178,6 @@ TAV_AVX2 void Avx2Pack(const uint16_t* acc, uint8_t* out, int32_t count, Fallbac
     }
 }
 
-// Eight RGBA64 pixels to planes of 32-bit lanes in pixel order.
-inline void Deinterleave(const uint16_t* p, __m256i& r, __m256i& g, __m256i& b, __m256i& a) noexcept
-{
-    // Within each 128-bit half (two pixels): R0R1 G0G1 B0B1 A0A1 as 32-bit units.
-    const __m256i units = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1, 8, 9, 2, 3,
-                                           10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
-    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
-    // 64-bit blocks R0-3 G0-3 B0-3 A0-3, and R4-7 G4-7 B4-7 A4-7.
-    const __m256i lo4 = _mm256_permutevar8x32_epi32(
-        _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), units), order);
-    const __m256i hi4 = _mm256_permutevar8x32_epi32(
-        _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 16)), units), order);
-    const __m256i rb = _mm256_unpacklo_epi64(lo4, hi4); // R0-7 | B0-7
-    const __m256i ga = _mm256_unpackhi_epi64(lo4, hi4); // G0-7 | A0-7
-    r = _mm256_cvtepu16_epi32(_mm256_castsi256_si128(rb));
-    b = _mm256_cvtepu16_epi32(_mm256_extracti128_si256(rb, 1));
-    g = _mm256_cvtepu16_epi32(_mm256_castsi256_si128(ga));
-    a = _mm256_cvtepu16_epi32(_mm256_extracti128_si256(ga, 1));
-}
-
 inline __m256i LaneMask(const uint8_t* bytes) noexcept
 {
     return _mm256_cmpgt_epi32(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes))),
@@ -235,7 +196,8 @@ bool Avx2ColourSpan(ChunkState& ch, const uint16_t* source, int32_t start, int32
                     uint32_t opacity, FallbackFn fallback, void* context)
 {
     constexpr bool kTexture = Fm == engine::kTexturize || Fm == engine::kTexturize2;
-    const __m256 colourScale = _mm256_set1_ps(65280.0f), alphaScale = _mm256_set1_ps(65535.0f);
+    // The quotients c / 65280, w / 65535 and (R + G + B) / 195840, without a division.
+    const Quotient kColour(65280.0f), kAlpha(65535.0f), kLuminance(195840.0f);
     const __m256i zero = _mm256_setzero_si256();
     const __m256i ones = _mm256_set1_epi32(-1);
     const __m256i factor = _mm256_set1_epi32(static_cast<int32_t>(opacity + 1));
@@ -285,12 +247,11 @@ bool Avx2ColourSpan(ChunkState& ch, const uint16_t* source, int32_t start, int32
         }
         if (!_mm256_testz_si256(formula, formula)) {
             const __m256 apply = _mm256_castsi256_ps(formula);
-            const __m256 s[3] = {_mm256_cvtepi32_ps(r) / colourScale, _mm256_cvtepi32_ps(g) / colourScale,
-                                 _mm256_cvtepi32_ps(b) / colourScale};
-            const __m256 sa = _mm256_cvtepi32_ps(w) / alphaScale;
+            const __m256 s[3] = {kColour(r), kColour(g), kColour(b)};
+            const __m256 sa = kAlpha(w);
             __m256 l = _mm256_setzero_ps();
             if constexpr (kTexture)
-                l = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_add_epi32(r, g), b)) / _mm256_set1_ps(195840.0f);
+                l = kLuminance(_mm256_add_epi32(_mm256_add_epi32(r, g), b));
             __m256 old[4], d[3], da;
             for (int k = 0; k < 4; ++k)
                 old[k] = _mm256_load_ps(ch.fr[k] + i);
@@ -302,10 +263,10 @@ bool Avx2ColourSpan(ChunkState& ch, const uint16_t* source, int32_t start, int32
             } else {
                 // The floating backdrop of an integer result: acc / 65280, alpha acc / 65535.
                 const __m256 f = _mm256_castsi256_ps(isFloat);
-                d[0] = _mm256_blendv_ps(_mm256_cvtepi32_ps(ar) / colourScale, old[0], f);
-                d[1] = _mm256_blendv_ps(_mm256_cvtepi32_ps(ag) / colourScale, old[1], f);
-                d[2] = _mm256_blendv_ps(_mm256_cvtepi32_ps(ab) / colourScale, old[2], f);
-                da = _mm256_blendv_ps(_mm256_cvtepi32_ps(aa) / alphaScale, old[3], f);
+                d[0] = _mm256_blendv_ps(kColour(ar), old[0], f);
+                d[1] = _mm256_blendv_ps(kColour(ag), old[1], f);
+                d[2] = _mm256_blendv_ps(kColour(ab), old[2], f);
+                da = _mm256_blendv_ps(kAlpha(aa), old[3], f);
             }
             FormulaT<Fm, Avx2Ops>(s, sa, l, d, da);
             _mm256_store_ps(ch.fr[0] + i, _mm256_blendv_ps(old[0], d[0], apply));
@@ -318,8 +279,9 @@ bool Avx2ColourSpan(ChunkState& ch, const uint16_t* source, int32_t start, int32
         const int setBits = _mm256_movemask_ps(_mm256_castsi256_ps(formula));
         const int clearBits = _mm256_movemask_ps(_mm256_castsi256_ps(integer));
         const int bits = (floatBits & ~clearBits) | setBits;
-        for (int j = 0; j < 8; ++j)
-            ch.isFloat[i + j] = static_cast<uint8_t>((bits >> j) & 1);
+        if (bits != floatBits)
+            for (int j = 0; j < 8; ++j)
+                ch.isFloat[i + j] = static_cast<uint8_t>((bits >> j) & 1);
     }
     if (i < count)
         fallback(context, i, count - i);
@@ -327,8 +289,11 @@ bool Avx2ColourSpan(ChunkState& ch, const uint16_t* source, int32_t start, int32
 }
 
 // Eight pixels of integer and floating results to 24 bytes B, G, R (high bytes) when all are opaque.
-void Avx2PackMixed(const ChunkState& ch, uint8_t* out, int32_t count, FallbackFn fallback, void* context)
+void Avx2PackMixed(const ChunkState& ch, uint8_t* out, int32_t count, const int32_t* columns, int32_t row,
+                   FallbackFn fallback, void* context)
 {
+    const __m256i rowCell = _mm256_set1_epi32(row / 32), one = _mm256_set1_epi32(1);
+    const __m256i evenCell = _mm256_set1_epi32(0xFFFF), oddCell = _mm256_set1_epi32(0x9FFF);
     const __m256 colourScale = _mm256_set1_ps(65280.0f), alphaScale = _mm256_set1_ps(65535.0f);
     const __m256i opaque = _mm256_set1_epi32(0xFFFF);
     // Per 128-bit half, four pixels of (R >> 8) << 16 | (G >> 8) << 8 | B >> 8 to twelve bytes.
@@ -351,9 +316,23 @@ void Avx2PackMixed(const ChunkState& ch, uint8_t* out, int32_t count, FallbackFn
         g = pick(fg, g);
         b = pick(fb, b);
         a = pick(fa, a);
-        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(a, opaque)) != -1) {
-            fallback(context, i, 8);
-            continue;
+        const __m256i full = _mm256_cmpeq_epi32(a, opaque);
+        if (_mm256_movemask_epi8(full) != -1) {
+            // Below full alpha the checkerboard shows: with the cell value V of the canvas pixel
+            // (0x9FFF where cx / 32 + cy / 32 is odd, else 0xFFFF), bg = V x (0xFFFF - A) / 256 and each
+            // channel becomes (A x channel / 256 + bg) / 256. Products stay below 2^32.
+            const __m256i cx = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns + i));
+            const __m256i odd = _mm256_and_si256(_mm256_add_epi32(_mm256_srli_epi32(cx, 5), rowCell), one);
+            const __m256i cell = _mm256_blendv_epi8(evenCell, oddCell, _mm256_cmpeq_epi32(odd, one));
+            const __m256i bg = _mm256_srli_epi32(_mm256_mullo_epi32(cell, _mm256_sub_epi32(opaque, a)), 8);
+            auto over = [&](__m256i c) {
+                const __m256i blended = _mm256_srli_epi32(
+                    _mm256_add_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(a, c), 8), bg), 8);
+                return _mm256_blendv_epi8(blended, c, full);
+            };
+            r = over(r);
+            g = over(g);
+            b = over(b);
         }
         const __m256i packed = _mm256_or_si256(
             _mm256_or_si256(_mm256_slli_epi32(_mm256_srli_epi32(r, 8), 16), _mm256_slli_epi32(_mm256_srli_epi32(g, 8), 8)),
@@ -423,7 +402,7 @@ namespace tav::compose {
 // Only called for its pointers when the processor reports AVX2.
 const RowKernels* Avx2Kernels() noexcept
 {
-    static const bool supported = __builtin_cpu_supports("avx2");
+    static const bool supported = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
     if (!supported)
         return nullptr;
     static const RowKernels kernels = MakeAvx2Kernels();

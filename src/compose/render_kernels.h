@@ -59,9 +59,10 @@ using ColourSpanFn = bool (*)(ChunkState& chunk, const uint16_t* source, int32_t
                               int32_t mode, uint32_t opacity, FallbackFn fallback, void* context);
 
 // As PackFn for a chunk that also holds floating results: each pixel's final value is
-// trunc(colour x 65280), trunc(alpha x 65535) where the floating result is latest, else acc.
-using PackMixedFn = void (*)(const ChunkState& chunk, uint8_t* out, int32_t count, FallbackFn fallback,
-                             void* context);
+// trunc(colour x 65280), trunc(alpha x 65535) where the floating result is latest, else acc; pixels
+// below full alpha get the checkerboard of canvas column columns[i] and canvas row `row` here.
+using PackMixedFn = void (*)(const ChunkState& chunk, uint8_t* out, int32_t count, const int32_t* columns,
+                             int32_t row, FallbackFn fallback, void* context);
 
 struct RowKernels {
     OpaqueNormalFn opaqueNormal;

@@ -30,6 +30,8 @@ RenderExtent RenderSize(int32_t x, int32_t y, int32_t width, int32_t height) noe
 // Source pixels composited since load (each pixel of the visit list's stack counted once); read by
 // the benchmarks and tests to show that an enlargement composites each canvas pixel once.
 extern uint64_t compositedPixels;
+// Entry pixels left unread because a layer above hid them (each entry's pixel counted once).
+extern uint64_t occludedPixels;
 
 // Kernel selection. Reference runs every entry through the general per-pixel rule (no integer
 // row shortcuts); Scalar adds the integer row kernels; Best uses their AVX2 forms where the
@@ -37,5 +39,8 @@ extern uint64_t compositedPixels;
 enum class KernelChoice { Reference, Scalar, Best };
 void UseKernels(KernelChoice choice) noexcept;
 bool SimdAvailable() noexcept;
+// Occlusion (the default): with the Scalar and Best kernels, the entries under a span that an opaque
+// Normal layer at full opacity hides are not read there. The bytes are the same either way.
+void UseOcclusion(bool on) noexcept;
 
 } // namespace tav::compose

@@ -20,6 +20,7 @@
 #include "compose/blend.h"
 #include "engine/buffer.h"
 #include "engine/canvas.h"
+#include "engine/merge_kernels.h"
 #include "engine/pixels.h"
 
 namespace tav::engine {
@@ -85,21 +86,6 @@ inline void WriteColour(uint16_t* d, const uint32_t c[3]) noexcept
     d[1] = static_cast<uint16_t>(c[1]);
     d[2] = static_cast<uint16_t>(c[2]);
 }
-
-struct KernelArgs {
-    const uint16_t* source;
-    const uint16_t* mask;
-    uint16_t* destination;
-    ptrdiff_t sourceStride;
-    ptrdiff_t destStride;
-    int32_t width;
-    int32_t height;
-    uint32_t opacityFactor;
-    uint32_t alphaLayerOpacity;
-    bool sameMode;
-    const float* colourScale;
-    const float* alphaScale;
-};
 
 // One mode over the whole rectangle; the flags are decided once by the caller's table.
 template <int32_t Mode, bool LockAlpha, bool Masked>
@@ -263,7 +249,23 @@ void MergeKernel(const uint16_t* source, int32_t sourceX, int32_t sourceY, int32
     k.sameMode = sameMode != 0;
     k.colourScale = Scales().colour;
     k.alphaScale = Scales().alpha;
-    kRowsTable[static_cast<size_t>(mode)][(lockAlpha ? 2 : 0) + (masked ? 1 : 0)](k);
+    const MergeRowsFn reference = kRowsTable[static_cast<size_t>(mode)][(lockAlpha ? 2 : 0) + (masked ? 1 : 0)];
+    const MergeRowsFn simd = mergeSimd ? Avx2MergeRows(mode, lockAlpha != 0, masked) : nullptr;
+    if (!simd || width < 8) {
+        reference(k);
+        return;
+    }
+    // The vector form takes the columns in groups of eight, the reference the last few.
+    simd(k);
+    const int32_t done = width & ~7;
+    if (done == width)
+        return;
+    k.source += 4 * static_cast<ptrdiff_t>(done);
+    k.destination += 4 * static_cast<ptrdiff_t>(done);
+    if (k.mask)
+        k.mask += 4 * static_cast<ptrdiff_t>(done);
+    k.width = width - done;
+    reference(k);
 }
 
 void MergeRGBA32IntoLayer(const uint8_t* image, uint16_t* destination, int32_t mode, int32_t maskMode,

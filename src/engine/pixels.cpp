@@ -85,6 +85,15 @@ void LoadRowPlain(const uint8_t* src, uint16_t* dst, size_t n, const uint8_t*, c
     }
 }
 
+// The plain load row in force: the AVX2 form where it runs, else the scalar one.
+using PlainRowFn = void (*)(const uint8_t*, uint16_t*, size_t, const uint8_t*, const uint16_t*) noexcept;
+PlainRowFn PlainLoadRow(bool lockAlpha) noexcept
+{
+    if (ConversionSimdActive())
+        return lockAlpha ? &LoadRowPlainLockedAvx2 : &LoadRowPlainAvx2;
+    return lockAlpha ? &LoadRowPlainLocked : &LoadRowPlain;
+}
+
 // Weighted load, per pixel with weight f (f = 0: unchanged), destination alpha D, source alpha A:
 //   D = 0:           colour = source x 256; alpha = f x A / 256
 //   D != 0, A != 0:  every channel by the weighted write with f
@@ -129,9 +138,12 @@ void WeightedRow(const uint8_t* src, uint16_t* dst, size_t n, const uint8_t* tex
     uint16_t weights[kBlock];
     for (size_t start = 0; start < n; start += kBlock) {
         const size_t count = n - start < kBlock ? n - start : kBlock;
-        for (size_t i = 0; i < count; ++i)
-            weights[i] = static_cast<uint16_t>(
-                LoadWeight(kTexture ? texture + start : nullptr, kMask ? maskRow + start : nullptr, i));
+        if (kMask && !kTexture && simd && ConversionSimdActive())
+            MaskWeightsAvx2(maskRow + start, weights, count);
+        else
+            for (size_t i = 0; i < count; ++i)
+                weights[i] = static_cast<uint16_t>(
+                    LoadWeight(kTexture ? texture + start : nullptr, kMask ? maskRow + start : nullptr, i));
         if (simd)
             WeightedPixelsSimd(src + 4 * start, dst + 4 * start, count, weights, lockAlpha);
         else
@@ -198,7 +210,7 @@ void LoadRGBA32IntoLayer(Layer* layer, const uint8_t* source, int32_t pitchBytes
                         static_cast<size_t>(left) * 4;
         const size_t planeIndex = weighted ? static_cast<size_t>(ly * canvasWidth + left) : 0;
         if (!weighted)
-            (lock ? LoadRowPlainLocked : LoadRowPlain)(src, dst, n, nullptr, nullptr);
+            PlainLoadRow(lock)(src, dst, n, nullptr, nullptr);
         else
             LoadRowWeighted(src, dst, n, texture ? texture + planeIndex : nullptr,
                             maskPlane ? maskPlane + planeIndex : nullptr, lock, simd);
@@ -275,6 +287,10 @@ void RunRGB24Canvas(const uint8_t* source, int32_t pitchBytes, int32_t withSelec
 
 void RowRGBA64ToRGBA32(const uint8_t* source, uint8_t* destination, size_t n) noexcept
 {
+    if (ConversionSimdActive()) {
+        RowRGBA64ToRGBA32Avx2(source, destination, n);
+        return;
+    }
     // Each output byte is the high byte of one 16-bit channel; written as a shift of the whole value
     // so the compiler turns the row into shift-and-pack vector code.
     for (size_t i = 0; i < 4 * n; ++i)

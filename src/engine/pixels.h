@@ -106,6 +106,20 @@ void RowRGBA64ToRGB24(const uint8_t* source, uint8_t* destination, size_t n) noe
 // Reference for the row kernels: one pixel at a time, straight from the rule.
 void RowRGBA64ToRGBA32Reference(const uint8_t* source, uint8_t* destination, size_t n) noexcept;
 
+// AVX2 forms of the plain rows (the same bytes as the scalar ones), used while ConversionSimdActive():
+// the processor has AVX2 and conversionSimd is 1 (the default; 0 keeps the scalar rows).
+void RowRGBA64ToRGBA32Avx2(const uint8_t* source, uint8_t* destination, size_t n) noexcept;
+// Plain RGBA32 load of n pixels: byte x 256, alpha 0 clears the pixel; Locked: colour only.
+void LoadRowPlainAvx2(const uint8_t* source, uint16_t* destination, size_t n, const uint8_t*,
+                      const uint16_t*) noexcept;
+void LoadRowPlainLockedAvx2(const uint8_t* source, uint16_t* destination, size_t n, const uint8_t*,
+                            const uint16_t*) noexcept;
+// Load weights from the mask alone (no texture plane): MaskLoadFactor(0xFFFF, M) for n mask values,
+// which is 0 for a high byte of 0 and M | 0xFF otherwise.
+void MaskWeightsAvx2(const uint16_t* mask, uint16_t* weights, size_t n) noexcept;
+extern uint8_t conversionSimd;
+bool ConversionSimdActive() noexcept;
+
 // Weighted RGBA32 load of one row of n pixels with the planes' rows of the same pixels (a null row:
 // that plane is not in force). The pixel step runs in the scalar form or, with simd, in the best
 // SIMD form allowed; all give the same bits.

@@ -46,17 +46,74 @@ void Account(int32_t kilobytes) noexcept
     currentUndoMemory = static_cast<int32_t>(std::clamp<int64_t>(total, 0, 0x7FFFFFFF));
 }
 
+// Step buffers given back are kept for the next step of a similar size, so recording writes into
+// pages already mapped instead of fresh ones.
+// Decision: a buffer is kept only while the history's accounted memory, the kept buffers and it
+// stay within the budget; ReduceUndo and ClearUndo give every kept buffer back to the system.
+struct SpareBlock {
+    void* data = nullptr;
+    size_t bytes = 0;
+};
+constexpr int32_t kSpareBlocks = 4;
+SpareBlock spares[kSpareBlocks];
+
+int64_t SpareKilobytes() noexcept
+{
+    int64_t kb = 0;
+    for (const SpareBlock& b : spares)
+        kb += static_cast<int64_t>(b.bytes / 1024);
+    return kb;
+}
+
+void ReleaseBlock(void* data, size_t bytes) noexcept
+{
+    if (!data)
+        return;
+    if (static_cast<int64_t>(currentUndoMemory) + SpareKilobytes() + static_cast<int64_t>(bytes / 1024) <= undoBudget)
+        for (SpareBlock& b : spares)
+            if (!b.data) {
+                b = SpareBlock{data, bytes};
+                return;
+            }
+    FreeBytes(data);
+}
+
+} // namespace
+
+void FreeSpareBlocks() noexcept
+{
+    for (SpareBlock& b : spares) {
+        FreeBytes(b.data);
+        b = SpareBlock{};
+    }
+}
+
+namespace {
+
+// A kept buffer of at least `bytes` and at most twice that, else a new one (null when that fails).
+void* ObtainBlock(size_t bytes) noexcept
+{
+    for (SpareBlock& b : spares)
+        if (b.data && b.bytes >= bytes && b.bytes / 2 <= bytes) {
+            void* data = b.data;
+            b = SpareBlock{};
+            return data;
+        }
+    return AllocateBytes(bytes);
+}
+
 // Frees an entry's buffers (subtracting their kilobytes) and resets its flag and rectangle.
 void FreeEntry(UndoEntry& entry, uint8_t flag) noexcept
 {
     const Rect r = EntryRect(entry);
+    const size_t pixels = r.width > 0 && r.height > 0 ? static_cast<size_t>(r.width) * static_cast<size_t>(r.height) : 0;
     if (entry.colourData) {
-        FreeBytes(entry.colourData);
         Account(-Kilobytes(r.width, r.height, 8));
+        ReleaseBlock(entry.colourData, pixels * 8);
     }
     if (entry.maskData) {
-        FreeBytes(entry.maskData);
         Account(-Kilobytes(r.width, r.height, 2));
+        ReleaseBlock(entry.maskData, pixels * 2);
     }
     entry = UndoEntry{};
     entry.maskWasActive = flag;
@@ -71,14 +128,6 @@ void CopyOut(const uint16_t* canvas, uint16_t* packed, const Rect& r, int32_t ch
         std::memcpy(packed + rowValues * y, canvas + canvasPitch * (r.top + y) + static_cast<size_t>(r.left) * channels,
                     rowValues * 2);
 }
-void CopyIn(const uint16_t* packed, uint16_t* canvas, const Rect& r, int32_t channels) noexcept
-{
-    const size_t canvasPitch = static_cast<size_t>(canvasWidth) * channels;
-    const size_t rowValues = static_cast<size_t>(r.width) * channels;
-    for (int32_t y = 0; y < r.height; ++y)
-        std::memcpy(canvas + canvasPitch * (r.top + y) + static_cast<size_t>(r.left) * channels, packed + rowValues * y,
-                    rowValues * 2);
-}
 // Rectangle copy between two canvas-sized buffers.
 void CopyCanvasRect(const uint16_t* from, uint16_t* to, const Rect& r, int32_t channels) noexcept
 {
@@ -87,6 +136,46 @@ void CopyCanvasRect(const uint16_t* from, uint16_t* to, const Rect& r, int32_t c
     const size_t rowBytes = static_cast<size_t>(r.width) * channels * 2;
     for (int32_t y = 0; y < r.height; ++y)
         std::memcpy(to + canvasPitch * (r.top + y) + offset, from + canvasPitch * (r.top + y) + offset, rowBytes);
+}
+
+bool WholeCanvas(const Rect& r) noexcept
+{
+    return r.left == 0 && r.top == 0 && r.width == canvasWidth && r.height == canvasHeight;
+}
+
+// Recording, row by row: the back buffer's row into the packed step, then the layer's row into the
+// back buffer (each row still in cache for its second copy).
+void RecordRows(uint16_t* back, uint16_t* packed, const uint16_t* canvas, const Rect& r, int32_t channels) noexcept
+{
+    const size_t canvasPitch = static_cast<size_t>(canvasWidth) * channels;
+    const size_t rowValues = static_cast<size_t>(r.width) * channels;
+    for (int32_t y = 0; y < r.height; ++y) {
+        const size_t at = canvasPitch * (r.top + y) + static_cast<size_t>(r.left) * channels;
+        std::memcpy(packed + rowValues * y, back + at, rowValues * 2);
+        std::memcpy(back + at, canvas + at, rowValues * 2);
+    }
+}
+
+// The three copies of a step swap, row by row: the step's row into the canvas, the back buffer's row
+// into the step, the canvas row into the back buffer.
+void SwapRows(uint16_t* packed, uint16_t* canvas, uint16_t* back, const Rect& r, int32_t channels) noexcept
+{
+    const size_t canvasPitch = static_cast<size_t>(canvasWidth) * channels;
+    const size_t rowValues = static_cast<size_t>(r.width) * channels;
+    for (int32_t y = 0; y < r.height; ++y) {
+        const size_t at = canvasPitch * (r.top + y) + static_cast<size_t>(r.left) * channels;
+        std::memcpy(canvas + at, packed + rowValues * y, rowValues * 2);
+        std::memcpy(packed + rowValues * y, back + at, rowValues * 2);
+        std::memcpy(back + at, canvas + at, rowValues * 2);
+    }
+}
+
+// A whole-canvas step is laid out as its back buffer: the swap exchanges the two blocks and copies
+// the step's content into the canvas once.
+void SwapWhole(uint16_t*& stepData, uint16_t* canvas, uint16_t*& back, size_t values) noexcept
+{
+    std::swap(stepData, back);
+    std::memcpy(canvas, back, values * 2);
 }
 
 // The current layer's pixels when they cover the canvas, else null.
@@ -120,20 +209,23 @@ void SwapStep(UndoEntry& entry)
     const Rect r = EntryRect(entry);
     if (!InsideCanvas(r))
         return;
+    const bool whole = WholeCanvas(r);
     if (entry.colourData) {
         uint16_t* pixels = CurrentPixels();
         if (pixels && BackColour()) {
-            CopyIn(entry.colourData, pixels, r, 4);
-            CopyOut(BackColour(), entry.colourData, r, 4);
-            CopyCanvasRect(pixels, BackColour(), r, 4);
+            if (whole)
+                SwapWhole(entry.colourData, pixels, history[0].colourData, engine::CanvasPixels() * 4);
+            else
+                SwapRows(entry.colourData, pixels, BackColour(), r, 4);
         }
     }
     if (entry.maskData) {
         uint16_t* plane = mask::MaskIfPresent();
         if (plane && BackMask()) {
-            CopyIn(entry.maskData, plane, r, 1);
-            CopyOut(BackMask(), entry.maskData, r, 1);
-            CopyCanvasRect(plane, BackMask(), r, 1);
+            if (whole)
+                SwapWhole(entry.maskData, plane, history[0].maskData, engine::CanvasPixels());
+            else
+                SwapRows(entry.maskData, plane, BackMask(), r, 1);
         }
     }
 }
@@ -223,9 +315,9 @@ void SaveUndoBuffer(bool saveColour, bool saveMask)
         FreeEntry(history[n], 0);
         if (static_cast<int64_t>(currentUndoMemory) + pairKilobytes >= undoBudget && n != 1)
             continue;
-        if (saveColour && !colour && (colour = static_cast<uint16_t*>(AllocateBytes(pixels * 8))))
+        if (saveColour && !colour && (colour = static_cast<uint16_t*>(ObtainBlock(pixels * 8))))
             Account(Kilobytes(r.width, r.height, 8));
-        if (saveMask && !maskValues && (maskValues = static_cast<uint16_t*>(AllocateBytes(pixels * 2))))
+        if (saveMask && !maskValues && (maskValues = static_cast<uint16_t*>(ObtainBlock(pixels * 2))))
             Account(Kilobytes(r.width, r.height, 2));
         obtained = (!saveColour || colour) && (!saveMask || maskValues);
     }
@@ -241,18 +333,41 @@ void SaveUndoBuffer(bool saveColour, bool saveMask)
         entry = UndoEntry{colour, maskValues, mask::maskActive, r.left, r.top, r.left + r.width - 1,
                           r.top + r.height - 1};
         historyLayer[1] = engine::currentLayerIndex;
-        if (colour && BackColour())
-            CopyOut(BackColour(), colour, r, 4);
-        if (maskValues && BackMask())
-            CopyOut(BackMask(), maskValues, r, 1);
+        // The step takes the back buffer's rectangle and the back buffer the layer's. For the whole
+        // canvas the step keeps the back buffer itself and the new block becomes the back buffer.
+        const bool whole = WholeCanvas(r);
+        if (colour && BackColour()) {
+            if (layerPixels && whole) {
+                entry.colourData = history[0].colourData;
+                history[0].colourData = colour;
+                std::memcpy(colour, layerPixels, engine::CanvasPixels() * 8);
+            } else if (layerPixels) {
+                RecordRows(BackColour(), colour, layerPixels, r, 4);
+            } else {
+                CopyOut(BackColour(), colour, r, 4);
+            }
+            layerPixels = nullptr; // the back buffer is up to date
+        }
+        if (maskValues && BackMask()) {
+            if (plane && whole) {
+                entry.maskData = history[0].maskData;
+                history[0].maskData = maskValues;
+                std::memcpy(maskValues, plane, engine::CanvasPixels() * 2);
+            } else if (plane) {
+                RecordRows(BackMask(), maskValues, plane, r, 1);
+            } else {
+                CopyOut(BackMask(), maskValues, r, 1);
+            }
+            plane = nullptr;
+        }
     } else {
         if (colour) {
-            FreeBytes(colour);
             Account(-Kilobytes(r.width, r.height, 8));
+            ReleaseBlock(colour, pixels * 8);
         }
         if (maskValues) {
-            FreeBytes(maskValues);
             Account(-Kilobytes(r.width, r.height, 2));
+            ReleaseBlock(maskValues, pixels * 2);
         }
     }
     if (saveColour && layerPixels && BackColour())
@@ -265,6 +380,7 @@ void SaveUndoBuffer(bool saveColour, bool saveMask)
 int32_t ReduceUndo(int32_t kilobytes)
 {
     DiscardRedoSteps();
+    FreeSpareBlocks();
     int64_t givenBack = 0;
     for (int32_t n = undoLevels; n >= 1; --n) {
         UndoEntry& entry = history[n];
@@ -290,6 +406,7 @@ void ClearUndo()
     redoCount = 0;
     for (int32_t n = 1; n < kHistoryEntries; ++n)
         FreeEntry(history[n], mask::maskActive);
+    FreeSpareBlocks();
     currentUndoMemory = Kilobytes(canvasHeight, canvasWidth, 10);
     SaveUndoBackBuffer(engine::currentLayerIndex);
     RecomputeBudget();

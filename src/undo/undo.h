@@ -33,6 +33,7 @@ inline uint16_t* BackMask() noexcept { return history[0].maskData; }
 void AllocateBackBuffers(); // throws on failure
 void FreeBackBuffers() noexcept;
 void ResetHistoryTable() noexcept; // entries 1..500: buffers freed, flag = maskActive, rectangle zero
+void FreeSpareBlocks() noexcept;   // the step buffers kept for reuse go back to the system
 
 void ResetUndoDirty() noexcept;
 // Widens the undo dirty rectangle by the inclusive box (x0, y0)-(x1, y1).

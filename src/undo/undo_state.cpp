@@ -29,6 +29,7 @@ void AllocateBackBuffers()
 
 void FreeBackBuffers() noexcept
 {
+    FreeSpareBlocks();
     FreeBytes(history[0].colourData);
     FreeBytes(history[0].maskData);
     history[0].colourData = nullptr;
@@ -37,6 +38,7 @@ void FreeBackBuffers() noexcept
 
 void ResetHistoryTable() noexcept
 {
+    FreeSpareBlocks();
     for (int32_t n = 1; n < kHistoryEntries; ++n) {
         UndoEntry& entry = history[n];
         FreeBytes(entry.colourData);
