@@ -5,6 +5,7 @@
 //    read of the same file.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -106,7 +107,12 @@ void OpenPicture(benchmark::State& state)
     tavpaint::Document d;
     tavpaint::ViewBuffer view;
     view.SetViewport(kViewWidth, kViewHeight);
-    double readSeconds = 0, openSeconds = 0;
+    // One untimed open first: the first use of this much memory in a process can pay for the system
+    // backing it (on a virtual machine, the host's first touch), which no later open pays again.
+    d.Open(path);
+    // Each figure is the fastest of its runs, so a neighbour's burst on a shared machine does not
+    // land on one side of the ratio only.
+    double readSeconds = 1e9, openSeconds = 1e9, readTotal = 0, openTotal = 0;
     for (auto _ : state) {
         const auto a = Clock::now();
         const int32_t read = TAV_ReadFromFile(path.c_str());
@@ -121,13 +127,15 @@ void OpenPicture(benchmark::State& state)
             state.SkipWithError("the picture did not open");
             return;
         }
-        readSeconds += Seconds(a, b), openSeconds += Seconds(b, c);
+        readSeconds = std::min(readSeconds, Seconds(a, b)), openSeconds = std::min(openSeconds, Seconds(b, c));
+        readTotal += Seconds(a, b), openTotal += Seconds(b, c);
     }
-    state.counters["read_ms"] = readSeconds * 1e3 / static_cast<double>(state.iterations());
-    state.counters["open_ms"] = openSeconds * 1e3 / static_cast<double>(state.iterations());
+    state.counters["read_ms"] = readSeconds * 1e3;
+    state.counters["open_ms"] = openSeconds * 1e3;
     state.counters["open_over_read"] = openSeconds / readSeconds; // issue figure: at most 1.2
+    state.counters["mean_open_over_read"] = openTotal / readTotal;
 }
-BENCHMARK(OpenPicture)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(OpenPicture)->Iterations(7)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -128,6 +128,9 @@ bool IsWritableExtension(const std::string& e) { return IsOneOf(e, kWriteExtensi
 Document::Document()
 {
     TAV_IPLInit(0);
+    // The history's length and budget outlive a canvas.
+    TAV_SetUndoLevels(kUndoLevels);
+    TAV_SetUndoMB(undoMegabytes_);
     Reset(1024, 768, false);
 }
 
@@ -143,10 +146,18 @@ void Document::Reset(int32_t width, int32_t height, bool placeImported)
     width_ = std::clamp(width, 1, kMaxSide);
     height_ = std::clamp(height, 1, kMaxSide);
     TAV_CreateImage(nullptr, width_, height_, kBrushArea, 0);
-    TAV_SetUndoLevels(kUndoLevels);
-    TAV_SetUndoMB(undoMegabytes_);
     TAV_SetRandomSeed(1);
-    TAV_CreateLayer(1, width_, height_);
+    // An opaque picture covers the white background wholly and, with every pixel selectable, loads
+    // as a plain copy of each pixel. It then goes straight onto a layer's fresh pages, which are
+    // never filled white first: the transparent layer is made beside the background and moved
+    // into its slot.
+    const bool straight = placeImported && TAV_IsNewRGBA32Transparent() == 0;
+    if (straight) {
+        TAV_CreateLayer(2, width_, height_);
+        TAV_SwapLayers(1, 2);
+    } else {
+        TAV_CreateLayer(1, width_, height_);
+    }
     layers_.clear();
     layers_.push_back(Layer{1, "Background", true, 100, "Normal", false});
     ApplyLayerOptions(layers_[0]);
@@ -156,6 +167,7 @@ void Document::Reset(int32_t width, int32_t height, bool placeImported)
     TAV_PauseUndo();
     TAV_SetLayer(1);
     if (placeImported) {
+        TAV_EnableMask(straight ? 0 : 1); // without the mask the load is the plain copy
         TAV_SetInNewRGBA();
         TAV_DeleteNewRGBA();
     }

@@ -1,6 +1,7 @@
 #include "engine/canvas.h"
 
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 
 #include "brush/brush_state.h"
@@ -62,9 +63,8 @@ void StoreBrushGeometry(int32_t brushArea, int32_t reserved) noexcept
 void AllocateMaskPlane()
 {
     mask::maskPlane.AllocateOrThrow(CanvasPixels());
-    uint16_t* plane = mask::maskPlane.data;
-    for (size_t i = 0, n = CanvasPixels(); i < n; ++i)
-        plane[i] = 0xFFFF;
+    // Every value 0xFFFF: both bytes equal, so a byte fill.
+    std::memset(mask::maskPlane.data, 0xFF, mask::maskPlane.Bytes());
 }
 
 int32_t CanvasKilobytes() noexcept

@@ -222,6 +222,46 @@ TEST(Document, SavesAndOpensWhatItPainted)
     std::remove(path.c_str());
 }
 
+// An opaque picture is loaded straight onto a fresh layer, one with transparency onto the white
+// background through the selection: both give what the selection load over white gives. Over
+// white, a transparent pixel keeps the white with alpha 0; the others take their bytes x 256.
+TEST(Document, OpensOpaqueAndTransparentPicturesAsALoadOverWhite)
+{
+    constexpr int w = 37, h = 5;
+    Document d;
+    for (const bool transparent : {false, true}) {
+        SCOPED_TRACE(transparent);
+        std::vector<uint8_t> rgba(w * h * 4);
+        for (int i = 0; i < w * h; ++i) {
+            const uint8_t alpha = !transparent ? 255 : i % 3 == 0 ? 0 : i % 3 == 1 ? 128 : 255;
+            rgba[i * 4] = static_cast<uint8_t>(i), rgba[i * 4 + 1] = static_cast<uint8_t>(255 - i);
+            rgba[i * 4 + 2] = static_cast<uint8_t>(i * 7), rgba[i * 4 + 3] = alpha;
+        }
+        const std::string path = ::testing::TempDir() + "tavpaint_open.png";
+        ASSERT_NE(TAV_WriteToFileRGBA32(rgba.data(), w, h, path.c_str(), ".png", 96), 0);
+        d.New(64, 48); // a canvas of another size before
+        ASSERT_TRUE(d.Open(path));
+        std::remove(path.c_str());
+        ASSERT_EQ(d.Layers().size(), 1u);
+        const std::vector<uint16_t> layer = LayerPixels(d, 0);
+        for (int i = 0; i < w * h; ++i) {
+            SCOPED_TRACE(i);
+            const uint8_t* p = &rgba[i * 4];
+            for (int c = 0; c < 4; ++c) {
+                const uint16_t want = p[3] == 0 ? (c == 3 ? 0 : 0xFFFF) : static_cast<uint16_t>(p[c] << 8);
+                ASSERT_EQ(layer[i * 4 + c], want) << "channel " << c;
+            }
+        }
+        EXPECT_FALSE(d.CanUndo());
+        // The undo snapshot holds the picture: a stroke, then undo, gives it back.
+        d.BeginStroke({5, 2, 1});
+        d.StrokeTo({30, 3, 1});
+        d.EndStroke();
+        d.Undo();
+        EXPECT_EQ(LayerPixels(d, 0), layer);
+    }
+}
+
 TEST(EffectCatalogue, HoldsEveryNamedEffectOnceInTheEnginesOrder)
 {
     const std::vector<EffectInfo>& catalogue = EffectCatalogue();
