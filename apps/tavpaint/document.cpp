@@ -416,7 +416,7 @@ void Document::BeginStroke(const StrokeSample& at)
     TAV_SetDensity(b.density);
     TAV_SetAlpha(100);
     TAV_SetTool(1.0f, b.gritCell, b.gritCellThreshold, b.gritPixelThreshold, b.softness, 0, 40, b.blendStrength, 0,
-                b.blendRemix ? 1 : 0, 0, 0, 0, "", "", 0);
+                b.blendRemix ? 1 : 0, 0, 0, 0, b.gritSource.c_str(), "", 0);
     TAV_SetMixMode(32, 256);
     TAV_SetImageBrushMode(b.kind == BrushKind::Image ? 1 : 0);
     // Ordinary brushes paint into the paint layer, which shows above the current layer and merges
@@ -618,8 +618,9 @@ void Document::Copy() const
 {
     int32_t left = 0, top = 0, right = 0, bottom = 0;
     TAV_FindDataExtentsLayer(CurrentSlot(), &left, &top, &right, &bottom);
-    if (right > left && bottom > top)
-        TAV_ToClipboardRect(left, top, right, bottom);
+    // The extents include their right and bottom pixels; the clipboard rectangle ends past them.
+    if (right >= left && bottom >= top)
+        TAV_ToClipboardRect(left, top, right + 1, bottom + 1);
     else
         TAV_ToClipboard();
 }
