@@ -2,7 +2,7 @@
 //  - painting: compositing the changed rectangle into the view and uploading its tiles as textures,
 //    against the dabs that changed it (a soft round stroke of 24-pixel dabs across the view);
 //  - opening a 4096 x 4096 PNG as a document (canvas, layer, first view), against the engine's own
-//    read of the same file.
+//    read of the same file: into a document of that size already, and into one of another size.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -114,6 +114,11 @@ void OpenPicture(benchmark::State& state)
     // land on one side of the ratio only.
     double readSeconds = 1e9, openSeconds = 1e9, readTotal = 0, openTotal = 0;
     for (auto _ : state) {
+        if (state.range(0) == 0) {
+            state.PauseTiming();
+            d.New(1024, 768); // the document had another size: every canvas buffer is new
+            state.ResumeTiming();
+        }
         const auto a = Clock::now();
         const int32_t read = TAV_ReadFromFile(path.c_str());
         TAV_DeleteNewRGBA();
@@ -135,7 +140,8 @@ void OpenPicture(benchmark::State& state)
     state.counters["open_over_read"] = openSeconds / readSeconds; // issue figure: at most 1.2
     state.counters["mean_open_over_read"] = openTotal / readTotal;
 }
-BENCHMARK(OpenPicture)->Iterations(7)->Unit(benchmark::kMillisecond);
+// Argument 1: the document already has the picture's size (a reopen); 0: it had another size.
+BENCHMARK(OpenPicture)->Arg(1)->Arg(0)->Iterations(7)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -142,17 +142,40 @@ Document::~Document()
 
 void Document::Reset(int32_t width, int32_t height, bool placeImported)
 {
-    TAV_DeleteImage();
+    const int32_t oldWidth = width_, oldHeight = height_;
     width_ = std::clamp(width, 1, kMaxSide);
     height_ = std::clamp(height, 1, kMaxSide);
-    TAV_CreateImage(nullptr, width_, height_, kBrushArea, 0);
+    const bool sameSize = hasCanvas_ && width_ == oldWidth && height_ == oldHeight;
+    // A canvas changes size as the engine intends: its buffers are made for the new size, and of
+    // the layers only the background stays, to be made again at that size.
+    if (hasCanvas_) {
+        // At the same size the background's buffer is kept. Parked outside the current slot while
+        // the size changes, it is not copied into the undo snapshot the change takes, which the
+        // new content would make stale at once.
+        constexpr int32_t kParking = 63;
+        if (sameSize)
+            TAV_SwapLayers(1, kParking);
+        for (int32_t slot = 0; slot < 64; ++slot)
+            if (!sameSize || slot != kParking)
+                TAV_DeleteLayer(slot);
+        TAV_NewSize(nullptr, width_, height_, kBrushArea, 0);
+        if (sameSize)
+            TAV_SwapLayers(1, kParking);
+    } else {
+        TAV_DeleteImage(); // whatever canvas the process had before this document
+        TAV_CreateImage(nullptr, width_, height_, kBrushArea, 0);
+        hasCanvas_ = true;
+    }
     TAV_SetRandomSeed(1);
     // An opaque picture covers the white background wholly and, with every pixel selectable, loads
-    // as a plain copy of each pixel. It then goes straight onto a layer's fresh pages, which are
-    // never filled white first: the transparent layer is made beside the background and moved
-    // into its slot.
+    // as a plain copy of each pixel, so the background need not be made white first: the picture
+    // goes over the background of the same size as it is, or straight onto fresh pages of a
+    // transparent layer made beside it and moved into its slot.
     const bool straight = placeImported && TAV_IsNewRGBA32Transparent() == 0;
-    if (straight) {
+    if (straight && sameSize) {
+        // The background always holds a canvas-sized buffer; the load below writes every pixel.
+    } else if (straight) {
+        TAV_DeleteLayer(1);
         TAV_CreateLayer(2, width_, height_);
         TAV_SwapLayers(1, 2);
     } else {
