@@ -2,9 +2,10 @@
 //  - painting: compositing the changed rectangle into the view and uploading its tiles as textures,
 //    against the dabs that changed it (a soft round stroke of 24-pixel dabs across the view);
 //  - opening a 4096 x 4096 PNG as a document (canvas, layer, first view), against the engine's own
-//    read of the same file.
+//    read of the same file: into a document of that size already, and into one of another size.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -106,8 +107,18 @@ void OpenPicture(benchmark::State& state)
     tavpaint::Document d;
     tavpaint::ViewBuffer view;
     view.SetViewport(kViewWidth, kViewHeight);
-    double readSeconds = 0, openSeconds = 0;
+    // One untimed open first: the first use of this much memory in a process can pay for the system
+    // backing it (on a virtual machine, the host's first touch), which no later open pays again.
+    d.Open(path);
+    // Each figure is the fastest of its runs, so a neighbour's burst on a shared machine does not
+    // land on one side of the ratio only.
+    double readSeconds = 1e9, openSeconds = 1e9, readTotal = 0, openTotal = 0;
     for (auto _ : state) {
+        if (state.range(0) == 0) {
+            state.PauseTiming();
+            d.New(1024, 768); // the document had another size: every canvas buffer is new
+            state.ResumeTiming();
+        }
         const auto a = Clock::now();
         const int32_t read = TAV_ReadFromFile(path.c_str());
         TAV_DeleteNewRGBA();
@@ -121,13 +132,16 @@ void OpenPicture(benchmark::State& state)
             state.SkipWithError("the picture did not open");
             return;
         }
-        readSeconds += Seconds(a, b), openSeconds += Seconds(b, c);
+        readSeconds = std::min(readSeconds, Seconds(a, b)), openSeconds = std::min(openSeconds, Seconds(b, c));
+        readTotal += Seconds(a, b), openTotal += Seconds(b, c);
     }
-    state.counters["read_ms"] = readSeconds * 1e3 / static_cast<double>(state.iterations());
-    state.counters["open_ms"] = openSeconds * 1e3 / static_cast<double>(state.iterations());
+    state.counters["read_ms"] = readSeconds * 1e3;
+    state.counters["open_ms"] = openSeconds * 1e3;
     state.counters["open_over_read"] = openSeconds / readSeconds; // issue figure: at most 1.2
+    state.counters["mean_open_over_read"] = openTotal / readTotal;
 }
-BENCHMARK(OpenPicture)->Iterations(3)->Unit(benchmark::kMillisecond);
+// Argument 1: the document already has the picture's size (a reopen); 0: it had another size.
+BENCHMARK(OpenPicture)->Arg(1)->Arg(0)->Iterations(7)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

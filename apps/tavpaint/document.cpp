@@ -128,6 +128,9 @@ bool IsWritableExtension(const std::string& e) { return IsOneOf(e, kWriteExtensi
 Document::Document()
 {
     TAV_IPLInit(0);
+    // The history's length and budget outlive a canvas.
+    TAV_SetUndoLevels(kUndoLevels);
+    TAV_SetUndoMB(undoMegabytes_);
     Reset(1024, 768, false);
 }
 
@@ -139,14 +142,45 @@ Document::~Document()
 
 void Document::Reset(int32_t width, int32_t height, bool placeImported)
 {
-    TAV_DeleteImage();
+    const int32_t oldWidth = width_, oldHeight = height_;
     width_ = std::clamp(width, 1, kMaxSide);
     height_ = std::clamp(height, 1, kMaxSide);
-    TAV_CreateImage(nullptr, width_, height_, kBrushArea, 0);
-    TAV_SetUndoLevels(kUndoLevels);
-    TAV_SetUndoMB(undoMegabytes_);
+    const bool sameSize = hasCanvas_ && width_ == oldWidth && height_ == oldHeight;
+    // A canvas changes size as the engine intends: its buffers are made for the new size, and of
+    // the layers only the background stays, to be made again at that size.
+    if (hasCanvas_) {
+        // At the same size the background's buffer is kept. Parked outside the current slot while
+        // the size changes, it is not copied into the undo snapshot the change takes, which the
+        // new content would make stale at once.
+        constexpr int32_t kParking = 63;
+        if (sameSize)
+            TAV_SwapLayers(1, kParking);
+        for (int32_t slot = 0; slot < 64; ++slot)
+            if (!sameSize || slot != kParking)
+                TAV_DeleteLayer(slot);
+        TAV_NewSize(nullptr, width_, height_, kBrushArea, 0);
+        if (sameSize)
+            TAV_SwapLayers(1, kParking);
+    } else {
+        TAV_DeleteImage(); // whatever canvas the process had before this document
+        TAV_CreateImage(nullptr, width_, height_, kBrushArea, 0);
+        hasCanvas_ = true;
+    }
     TAV_SetRandomSeed(1);
-    TAV_CreateLayer(1, width_, height_);
+    // An opaque picture covers the white background wholly and, with every pixel selectable, loads
+    // as a plain copy of each pixel, so the background need not be made white first: the picture
+    // goes over the background of the same size as it is, or straight onto fresh pages of a
+    // transparent layer made beside it and moved into its slot.
+    const bool straight = placeImported && TAV_IsNewRGBA32Transparent() == 0;
+    if (straight && sameSize) {
+        // The background always holds a canvas-sized buffer; the load below writes every pixel.
+    } else if (straight) {
+        TAV_DeleteLayer(1);
+        TAV_CreateLayer(2, width_, height_);
+        TAV_SwapLayers(1, 2);
+    } else {
+        TAV_CreateLayer(1, width_, height_);
+    }
     layers_.clear();
     layers_.push_back(Layer{1, "Background", true, 100, "Normal", false});
     ApplyLayerOptions(layers_[0]);
@@ -156,6 +190,7 @@ void Document::Reset(int32_t width, int32_t height, bool placeImported)
     TAV_PauseUndo();
     TAV_SetLayer(1);
     if (placeImported) {
+        TAV_EnableMask(straight ? 0 : 1); // without the mask the load is the plain copy
         TAV_SetInNewRGBA();
         TAV_DeleteNewRGBA();
     }
@@ -404,7 +439,7 @@ void Document::BeginStroke(const StrokeSample& at)
     TAV_SetDensity(b.density);
     TAV_SetAlpha(100);
     TAV_SetTool(1.0f, b.gritCell, b.gritCellThreshold, b.gritPixelThreshold, b.softness, 0, 40, b.blendStrength, 0,
-                b.blendRemix ? 1 : 0, 0, 0, 0, "", "", 0);
+                b.blendRemix ? 1 : 0, 0, 0, 0, b.gritSource.c_str(), "", 0);
     TAV_SetMixMode(32, 256);
     TAV_SetImageBrushMode(b.kind == BrushKind::Image ? 1 : 0);
     // Ordinary brushes paint into the paint layer, which shows above the current layer and merges
@@ -606,8 +641,9 @@ void Document::Copy() const
 {
     int32_t left = 0, top = 0, right = 0, bottom = 0;
     TAV_FindDataExtentsLayer(CurrentSlot(), &left, &top, &right, &bottom);
-    if (right > left && bottom > top)
-        TAV_ToClipboardRect(left, top, right, bottom);
+    // The extents include their right and bottom pixels; the clipboard rectangle ends past them.
+    if (right >= left && bottom >= top)
+        TAV_ToClipboardRect(left, top, right + 1, bottom + 1);
     else
         TAV_ToClipboard();
 }

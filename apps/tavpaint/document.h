@@ -139,6 +139,7 @@ private:
     void StartSelection(bool add);
 
     int32_t width_ = 0, height_ = 0;
+    bool hasCanvas_ = false;
     std::vector<Layer> layers_;
     int current_ = 0;
     int nextLayerNumber_ = 1;

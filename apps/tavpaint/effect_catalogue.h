@@ -16,7 +16,15 @@ struct EffectInfo {
     int flags;         // flags 1..n
     bool colour;
     bool file; // a script or picture file
+    // What each control does, as "sliders;styles;flags" with the labels of one kind split by '|'
+    // ("Radius|Strength;;Relative to the picture"); "" or an empty label leaves the generic one.
+    const char* labels;
 };
+
+struct ControlLabels {
+    std::vector<std::string> sliders, styles, flags; // as many as the effect has of each
+};
+ControlLabels LabelsOf(const EffectInfo& effect);
 
 const std::vector<EffectInfo>& EffectCatalogue();
 // The groups in menu order.

@@ -1,6 +1,9 @@
 #include "effect_dialogs.h"
 
+#include <algorithm>
 #include <map>
+
+#include "shipped.h"
 
 namespace tavpaint {
 
@@ -31,6 +34,18 @@ GMenu* EffectsMenuNew()
     }
     GMenu* scripts = g_menu_new();
     g_menu_append(scripts, "Find effect by name…", "win.find-effect");
+    const std::vector<ShippedScript> examples = LuaExamples(ShippedDataDirectory());
+    if (!examples.empty()) {
+        GMenu* lua = g_menu_new();
+        for (const ShippedScript& script : examples) {
+            GMenuItem* item = g_menu_item_new(script.title.c_str(), nullptr);
+            g_menu_item_set_action_and_target_value(item, "win.lua-example", g_variant_new_string(script.path.c_str()));
+            g_menu_append_item(lua, item);
+            g_object_unref(item);
+        }
+        g_menu_append_submenu(scripts, "Lua examples", G_MENU_MODEL(lua));
+        g_object_unref(lua);
+    }
     g_menu_append(scripts, "Lua filter script…", "win.lua-filter");
     g_menu_append_section(menu, nullptr, G_MENU_MODEL(scripts));
     g_object_unref(scripts);
@@ -50,6 +65,7 @@ struct EffectDialog {
     GtkWidget* colour = nullptr;
     GtkWidget* file = nullptr;
     GtkWidget* seed = nullptr;
+    std::vector<ShippedScript> patterns; // the library offered for the file
 };
 
 EffectControls Read(const EffectDialog& d)
@@ -120,7 +136,8 @@ void EffectDialogShow(GtkWindow* parent, const std::string& effectName, const st
     d->window = gtk_window_new();
     GtkWindow* window = GTK_WINDOW(d->window);
     g_object_set_data_full(G_OBJECT(window), "effect-dialog", d, [](gpointer p) { delete static_cast<EffectDialog*>(p); });
-    const std::string title = luaFile.empty() ? effectName : "Lua filter: " + luaFile;
+    const std::string title =
+        luaFile.empty() ? effectName : "Lua filter: " + luaFile.substr(luaFile.find_last_of('/') + 1);
     gtk_window_set_title(window, title.c_str());
     gtk_window_set_transient_for(window, parent);
     gtk_window_set_modal(window, TRUE);
@@ -131,8 +148,18 @@ void EffectDialogShow(GtkWindow* parent, const std::string& effectName, const st
     gtk_grid_set_column_spacing(GTK_GRID(grid), 10);
     SetMargins(grid, 12);
     int row = 0;
+    ControlLabels labels = LabelsOf(*info);
+    if (!luaFile.empty()) { // a script names its own controls
+        const ScriptLabels script = LuaScriptLabels(luaFile);
+        for (int i = 0; i < 6; ++i) {
+            if (!script.sliders[i].empty() && i < static_cast<int>(labels.sliders.size()))
+                labels.sliders[i] = script.sliders[i];
+            if (!script.flags[i].empty() && i < static_cast<int>(labels.flags.size()))
+                labels.flags[i] = script.flags[i];
+        }
+    }
     for (int i = 0; i < info->sliders; ++i) {
-        const std::string text = "Amount " + std::to_string(i + 1);
+        const std::string& text = labels.sliders[i];
         gtk_grid_attach(GTK_GRID(grid), Label(text.c_str()), 0, row, 1, 1);
         d->sliders[i] = gtk_scale_new_with_range(GTK_ORIENTATION_HORIZONTAL, 0, 1000, 1);
         gtk_range_set_value(GTK_RANGE(d->sliders[i]), 500);
@@ -142,17 +169,18 @@ void EffectDialogShow(GtkWindow* parent, const std::string& effectName, const st
         gtk_grid_attach(GTK_GRID(grid), d->sliders[i], 1, row++, 1, 1);
     }
     for (int i = 0; i < info->styles; ++i) {
-        const std::string text = "Style " + std::to_string(i + 1);
+        const std::string& text = labels.styles[i];
         gtk_grid_attach(GTK_GRID(grid), Label(text.c_str()), 0, row, 1, 1);
         d->styles[i] = gtk_spin_button_new_with_range(0, 20, 1);
         gtk_grid_attach(GTK_GRID(grid), d->styles[i], 1, row++, 1, 1);
     }
     if (info->flags > 0) {
-        GtkWidget* flagBox = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+        GtkWidget* flagBox = gtk_flow_box_new();
+        gtk_flow_box_set_selection_mode(GTK_FLOW_BOX(flagBox), GTK_SELECTION_NONE);
+        gtk_flow_box_set_max_children_per_line(GTK_FLOW_BOX(flagBox), 2);
         for (int i = 0; i < info->flags; ++i) {
-            const std::string text = "Option " + std::to_string(i + 1);
-            d->flags[i] = gtk_check_button_new_with_label(text.c_str());
-            gtk_box_append(GTK_BOX(flagBox), d->flags[i]);
+            d->flags[i] = gtk_check_button_new_with_label(labels.flags[i].c_str());
+            gtk_flow_box_append(GTK_FLOW_BOX(flagBox), d->flags[i]);
         }
         gtk_grid_attach(GTK_GRID(grid), Label("Options"), 0, row, 1, 1);
         gtk_grid_attach(GTK_GRID(grid), flagBox, 1, row++, 1, 1);
@@ -165,9 +193,36 @@ void EffectDialogShow(GtkWindow* parent, const std::string& effectName, const st
         gtk_grid_attach(GTK_GRID(grid), d->colour, 1, row++, 1, 1);
     }
     if (info->file && luaFile.empty()) {
+        // Pattern effects offer the shipped library (the effect's own folder first); any file can
+        // still be typed or chosen.
+        const std::string group = PatternGroupOf(effectName);
+        std::vector<ShippedScript> patterns = PatternScripts(ShippedDataDirectory());
+        std::stable_partition(patterns.begin(), patterns.end(),
+                              [&](const ShippedScript& p) { return !group.empty() && p.group == group; });
+        d->file = gtk_entry_new();
+        if (!patterns.empty()) {
+            d->patterns = patterns;
+            std::vector<std::string> titles;
+            for (const ShippedScript& p : patterns)
+                titles.push_back(p.title + " (" + p.group + ")");
+            std::vector<const char*> list;
+            for (const std::string& t : titles)
+                list.push_back(t.c_str());
+            list.push_back(nullptr);
+            GtkWidget* library = gtk_drop_down_new_from_strings(list.data());
+            gtk_grid_attach(GTK_GRID(grid), Label("Pattern"), 0, row, 1, 1);
+            gtk_grid_attach(GTK_GRID(grid), library, 1, row++, 1, 1);
+            gtk_editable_set_text(GTK_EDITABLE(d->file), patterns.front().path.c_str());
+            g_signal_connect(library, "notify::selected", G_CALLBACK(+[](GObject* dd, GParamSpec*, gpointer data) {
+                                 auto* dialog = static_cast<EffectDialog*>(data);
+                                 const guint i = gtk_drop_down_get_selected(GTK_DROP_DOWN(dd));
+                                 if (i < dialog->patterns.size())
+                                     gtk_editable_set_text(GTK_EDITABLE(dialog->file), dialog->patterns[i].path.c_str());
+                             }),
+                             d);
+        }
         gtk_grid_attach(GTK_GRID(grid), Label("File"), 0, row, 1, 1);
         GtkWidget* fileRow = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4);
-        d->file = gtk_entry_new();
         gtk_widget_set_hexpand(d->file, TRUE);
         GtkWidget* browse = gtk_button_new_with_label("Choose…");
         g_signal_connect(browse, "clicked", G_CALLBACK(ChooseFile), d);

@@ -1,5 +1,7 @@
 #include "panels.h"
 
+#include "shipped.h"
+
 #include <string>
 #include <vector>
 
@@ -16,6 +18,8 @@ struct ToolPanel {
     GtkWidget* size = nullptr;
     GtkWidget* opacity = nullptr;
     GtkWidget* density = nullptr;
+    GtkWidget* grit = nullptr;
+    std::vector<ShippedScript> gritPatterns; // after "None" in the grit list
     GtkWidget* banks[4] = {};
     bool updating = false;
 };
@@ -82,6 +86,10 @@ void ApplyBrushFromControls(ToolPanel& p)
     b.size = static_cast<int32_t>(gtk_range_get_value(GTK_RANGE(p.size)));
     b.opacity = static_cast<int32_t>(gtk_range_get_value(GTK_RANGE(p.opacity)));
     b.density = static_cast<int32_t>(gtk_range_get_value(GTK_RANGE(p.density)));
+    if (p.grit) {
+        const guint i = gtk_drop_down_get_selected(GTK_DROP_DOWN(p.grit));
+        b.gritSource = i >= 1 && i <= p.gritPatterns.size() ? p.gritPatterns[i - 1].path : "";
+    }
     p.host->document->SetBrush(b);
 }
 
@@ -91,6 +99,8 @@ void ShowBrush(ToolPanel& p, const BrushSettings& b)
     gtk_range_set_value(GTK_RANGE(p.size), b.size);
     gtk_range_set_value(GTK_RANGE(p.opacity), b.opacity);
     gtk_range_set_value(GTK_RANGE(p.density), b.density);
+    if (p.grit)
+        gtk_drop_down_set_selected(GTK_DROP_DOWN(p.grit), 0); // presets grit by cells
     p.updating = false;
 }
 
@@ -173,6 +183,25 @@ GtkWidget* ToolPanelNew(PanelHost* host)
     g_signal_connect(LabelledScale(box, "Size", 1, 300, b0.size, &p->size), "value-changed", changed, p);
     g_signal_connect(LabelledScale(box, "Opacity", 1, 100, b0.opacity, &p->opacity), "value-changed", changed, p);
     g_signal_connect(LabelledScale(box, "Density", 1, 256, b0.density, &p->density), "value-changed", changed, p);
+    // Grit from the pattern library: the brush paints where the pattern's grey is at most the density.
+    p->gritPatterns = PatternScripts(ShippedDataDirectory());
+    if (!p->gritPatterns.empty()) {
+        std::vector<std::string> titles{"Cells (no pattern)"};
+        for (const ShippedScript& s : p->gritPatterns)
+            titles.push_back(s.title + " (" + s.group + ")");
+        std::vector<const char*> list;
+        for (const std::string& t : titles)
+            list.push_back(t.c_str());
+        GtkWidget* label = gtk_label_new("Grit pattern");
+        gtk_label_set_xalign(GTK_LABEL(label), 0);
+        gtk_box_append(GTK_BOX(box), label);
+        p->grit = DropDownOf(list.data(), static_cast<int>(list.size()), 0);
+        g_signal_connect(p->grit, "notify::selected", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer data) {
+                             ApplyBrushFromControls(*static_cast<ToolPanel*>(data));
+                         }),
+                         p);
+        gtk_box_append(GTK_BOX(box), p->grit);
+    }
 
     gtk_box_append(GTK_BOX(box), Heading("Colour"));
     GtkWidget* colours = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 2);

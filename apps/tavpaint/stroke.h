@@ -20,6 +20,7 @@ struct BrushSettings {
     int32_t gritCell = 0;   // 0: no grit
     int32_t gritCellThreshold = 150;
     int32_t gritPixelThreshold = 180;
+    std::string gritSource; // a pattern script or picture whose grey is the grit; "" for the cells
     int32_t blendStrength = 0; // smudge and image brushes carry paint
     bool blendRemix = false;
     int32_t imagePattern = 0; // image brushes: which built-in picture

@@ -427,6 +427,10 @@ const ActionEntry kActions[] = {
      },
      nullptr,
      {"<Control>f"}},
+    {"lua-example",
+     [](MainWindow& w, GVariant* p) { RunEffect(w, "Lua Filter", g_variant_get_string(p, nullptr)); },
+     "s",
+     {}},
     {"lua-filter",
      [](MainWindow& w, GVariant*) {
          GtkFileFilter* f = gtk_file_filter_new();

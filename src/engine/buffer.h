@@ -8,8 +8,12 @@
 
 namespace tav {
 
-// All engine-owned blocks come from here. Returns null on failure (never throws).
+// All engine-owned blocks come from here. Returns null on failure (never throws). Blocks of a large
+// page or more are backed by large pages where the system allows.
 void* AllocateBytes(size_t bytes) noexcept;
+// As AllocateBytes, with every byte zero. A large block comes zeroed from fresh pages, so nothing
+// is written until its owner writes.
+void* AllocateZeroedBytes(size_t bytes) noexcept;
 void FreeBytes(void* block) noexcept;
 
 // Test hook: when >= 0, the allocation after this many successful ones fails (then it counts on).

@@ -1,6 +1,7 @@
 #include "engine/canvas.h"
 
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 
 #include "brush/brush_state.h"
@@ -61,10 +62,10 @@ void StoreBrushGeometry(int32_t brushArea, int32_t reserved) noexcept
 
 void AllocateMaskPlane()
 {
-    mask::maskPlane.AllocateOrThrow(CanvasPixels());
-    uint16_t* plane = mask::maskPlane.data;
-    for (size_t i = 0, n = CanvasPixels(); i < n; ++i)
-        plane[i] = 0xFFFF;
+    if (mask::maskPlane.count != CanvasPixels() || !mask::maskPlane)
+        mask::maskPlane.AllocateOrThrow(CanvasPixels());
+    // Every value 0xFFFF: both bytes equal, so a byte fill.
+    std::memset(mask::maskPlane.data, 0xFF, mask::maskPlane.Bytes());
 }
 
 int32_t CanvasKilobytes() noexcept
@@ -116,9 +117,16 @@ void NewSize(void* window, int32_t width, int32_t height, int32_t brushArea, int
     canvasWidth = ClampSide(width);
     canvasHeight = ClampSide(height);
     hostWindow = window;
+    // Decision: the mask plane and the back buffers of a canvas with as many pixels as the new one
+    // are kept and filled again rather than freed and made afresh: the result is the same and the
+    // pages are already there. They stay out of reach of the history reset below.
+    Buffer<uint16_t> keptMask;
+    if (mask::maskPlane.count == CanvasPixels())
+        keptMask = std::move(mask::maskPlane);
     mask::maskPlane.Reset();
     brush::texturePlane.Reset();
-    undo::FreeBackBuffers();
+    undo::KeptBackBuffers keptBack;
+    undo::SetBackBuffersAside(CanvasPixels(), keptBack);
     undo::ResetHistoryTable();
     undo::ClearUndo();
     undo::currentUndoMemory = 0;
@@ -128,10 +136,12 @@ void NewSize(void* window, int32_t width, int32_t height, int32_t brushArea, int
     StoreBrushGeometry(brushArea, reserved);
     ResetView();
     brush::AllocateBrushArea();
+    mask::maskPlane = std::move(keptMask);
     AllocateMaskPlane();
     mask::maskActive = 1;
     tracingMode = 0;
-    undo::AllocateBackBuffers();
+    if (!undo::KeepBackBuffers(keptBack))
+        undo::AllocateBackBuffers();
     undo::ClearUndo();
     undo::currentUndoMemory = CanvasKilobytes();
     RebuildPatternArrays();

@@ -57,19 +57,30 @@ int32_t CreateLayer(int32_t slot, int32_t width, int32_t height)
     layer.height = height;
     layer.stride = width * 4;
     const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 8;
+    // The background is opaque white (every byte 0xFF), every other slot transparent black. A new
+    // transparent layer takes zeroed pages as they come, so only the white one, or a reused buffer,
+    // is written here.
+    const uint8_t fill = slot == 1 ? 0xFF : 0x00;
+    bool filled = false;
     if (!layer.pixels) {
-        layer.pixels = static_cast<uint16_t*>(AllocateBytes(bytes == 0 ? 1 : bytes));
+        const auto allocate = [&] {
+            const size_t n = bytes == 0 ? 1 : bytes;
+            return static_cast<uint16_t*>(fill == 0 ? AllocateZeroedBytes(n) : AllocateBytes(n));
+        };
+        layer.pixels = allocate();
         // Ask the undo store for room until the allocation succeeds or nothing more comes back.
         const int32_t wantKilobytes = static_cast<int32_t>(bytes / 1024 > 0x7FFFFFFF ? 0x7FFFFFFF : bytes / 1024);
         while (!layer.pixels && undo::GetUndoCount() > 0) {
             if (undo::ReduceUndo(wantKilobytes) <= 0)
                 break;
-            layer.pixels = static_cast<uint16_t*>(AllocateBytes(bytes == 0 ? 1 : bytes));
+            layer.pixels = allocate();
         }
         if (!layer.pixels)
             return 0;
+        filled = fill == 0;
     }
-    std::memset(layer.pixels, slot == 1 ? 0xFF : 0x00, bytes);
+    if (!filled)
+        std::memset(layer.pixels, fill, bytes);
     return 1;
 }
 

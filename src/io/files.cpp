@@ -55,8 +55,21 @@ int32_t IsNewRGBA32Transparent() noexcept
     if (!NewRGBA.pixels)
         return 0;
     const size_t n = ImageBytes(NewRGBA.width, NewRGBA.height, 4);
-    for (size_t i = 3; i < n; i += 4)
-        if (NewRGBA.pixels[i] < 255)
+    const uint8_t* bytes = NewRGBA.pixels.get();
+    // Sixteen pixels at a time: the AND of their words keeps, at each alpha byte, 255 only when
+    // all sixteen alphas are 255. Alpha sits at bytes 3 and 7 of every 8-byte word.
+    size_t i = 0;
+    for (; i + 64 <= n; i += 64) {
+        uint64_t words[8];
+        std::memcpy(words, bytes + i, sizeof words);
+        const uint64_t all = words[0] & words[1] & words[2] & words[3] & words[4] & words[5] & words[6] & words[7];
+        uint8_t lanes[8];
+        std::memcpy(lanes, &all, sizeof lanes);
+        if ((lanes[3] & lanes[7]) != 255)
+            return 1;
+    }
+    for (i += 3; i < n; i += 4)
+        if (bytes[i] < 255)
             return 1;
     return 0;
 }

@@ -34,6 +34,10 @@ struct MemoryStatus {
 };
 MemoryStatus GetMemoryStatus() noexcept;
 
+// Asks the system to back a large block with large pages where it can, so first writes into it and
+// its release cost a fraction of small-page faulting. Contents are not changed; a refusal is harmless.
+void AdviseLargePages(void* block, size_t bytes) noexcept;
+
 // Window colours (0x00BBGGRR) and metrics (pixels), as the desktop would report them.
 uint32_t GetButtonFaceColor() noexcept;
 uint32_t GetButtonTextColor() noexcept;

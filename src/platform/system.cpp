@@ -2,6 +2,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "platform/platform.h"
 #include "platform/x11.h"
 
@@ -47,6 +50,18 @@ MemoryStatus GetMemoryStatus() noexcept
 }
 
 // Decision: the desktop defaults of a standard theme at 96 dpi.
+void AdviseLargePages(void* block, size_t bytes) noexcept
+{
+    if (!block || bytes == 0)
+        return;
+    // The advice applies to whole pages: those that lie entirely inside the block.
+    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(block) + page - 1) / page * page;
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) / page * page;
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
 uint32_t GetButtonFaceColor() noexcept { return 0x00F0F0F0; }
 uint32_t GetButtonTextColor() noexcept { return 0x00000000; }
 int32_t GetCaptionHeight() noexcept { return 23; }

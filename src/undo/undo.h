@@ -1,7 +1,10 @@
 // The undo history: rectangles of the current layer and the mask under a memory budget.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+#include "engine/buffer.h"
 
 namespace tav::undo {
 
@@ -32,6 +35,24 @@ inline uint16_t* BackMask() noexcept { return history[0].maskData; }
 // Canvas lifecycle hooks.
 void AllocateBackBuffers(); // throws on failure
 void FreeBackBuffers() noexcept;
+// The back buffers set aside while the canvas changes size: kept (and taken back by
+// KeepBackBuffers) when they hold exactly `pixels` pixels, else freed.
+// A pair not taken back is freed with its holder (a size change that fails half way).
+struct KeptBackBuffers {
+    uint16_t* colour = nullptr;
+    uint16_t* mask = nullptr;
+    KeptBackBuffers() = default;
+    KeptBackBuffers(const KeptBackBuffers&) = delete;
+    KeptBackBuffers& operator=(const KeptBackBuffers&) = delete;
+    ~KeptBackBuffers()
+    {
+        FreeBytes(colour);
+        FreeBytes(mask);
+    }
+};
+void SetBackBuffersAside(size_t pixels, KeptBackBuffers& kept) noexcept;
+// Puts a kept pair back as the back buffers (the holder lets go); false when it holds none.
+bool KeepBackBuffers(KeptBackBuffers& kept) noexcept;
 void ResetHistoryTable() noexcept; // entries 1..500: buffers freed, flag = maskActive, rectangle zero
 void FreeSpareBlocks() noexcept;   // the step buffers kept for reuse go back to the system
 

@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/buffer.h"
 #include "engine/canvas.h"
+#include "engine/layers.h"
 #include "mask/mask.h"
 #include "test_fixture.h"
 #include "undo/undo.h"
@@ -48,6 +50,51 @@ TEST(CreateImage, BrushAreasWhoseStridePassesInt32AreRefused)
     TAV_NewSize(nullptr, 4, 39, INT32_MIN / 4, 0);
     EXPECT_EQ(engine::brushRowStride, INT32_MIN);
     EXPECT_TRUE(mask::maskPlane);
+    TAV_DeleteImage();
+}
+
+// A new size of as many pixels keeps the mask plane and the back buffers (filled and reset as new
+// ones would be); another pixel count makes new ones; a size change that fails half way keeps
+// nothing it set aside (the leak checker sees the rest).
+TEST(NewSize, KeepsTheCanvasBuffersOfTheSamePixelCount)
+{
+    TAV_CreateImage(nullptr, 40, 30, 16, 0);
+    TAV_CreateLayer(1, 40, 30);
+    TAV_SetUndoLevels(10);
+    TAV_SetLayer(1);
+    mask::maskPlane[7] = 123;
+    undo::BackColour()[5] = 77;
+    TAV_SaveUndoBuffer(1, 1); // the whole canvas: the back buffer trades places with the step's block
+    ASSERT_EQ(TAV_CanUndo(), 1);
+    uint16_t* const plane = mask::maskPlane.data;
+    uint16_t* const back = undo::BackColour();
+    TAV_NewSize(nullptr, 30, 40, 16, 0); // the same pixel count turned round
+    EXPECT_EQ(mask::maskPlane.data, plane);
+    EXPECT_EQ(undo::BackColour(), back);
+    for (size_t i = 0; i < engine::CanvasPixels(); ++i)
+        ASSERT_EQ(mask::maskPlane[i], 0xFFFF) << i;
+    EXPECT_EQ(TAV_CanUndo(), 0);
+    EXPECT_EQ(undo::currentUndoMemory, 30 * 40 * 10 / 1024);
+    // The kept pair works as back buffers: a snapshot, a step and its undo.
+    TAV_CreateLayer(1, 30, 40);
+    TAV_SetLayer(1);
+    EXPECT_EQ(undo::BackColour()[5], 0xFFFF);
+    engine::layers[1].pixels[0] = 9;
+    undo::WidenUndoDirty(0, 0, 3, 3);
+    TAV_SaveUndoBuffer(1, 0);
+    TAV_Undo();
+    EXPECT_EQ(engine::layers[1].pixels[0], 0xFFFF);
+
+    TAV_NewSize(nullptr, 31, 40, 16, 0);
+    ASSERT_TRUE(mask::maskPlane);
+    EXPECT_EQ(mask::maskPlane.count, size_t{31} * 40);
+    ASSERT_NE(undo::BackColour(), nullptr);
+
+    // Fails making the brush area, after the buffers of the same size were set aside.
+    allocationsUntilFailure = 0;
+    TAV_NewSize(nullptr, 40, 31, 16, 0);
+    allocationsUntilFailure = -1;
+    EXPECT_STREQ(TAV_GetLastError(), "NewSize Excpt");
     TAV_DeleteImage();
 }
 

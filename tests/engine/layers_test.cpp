@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "engine/buffer.h"
 #include "engine/canvas.h"
 #include "engine/layers.h"
 #include "test_fixture.h"
@@ -41,6 +43,37 @@ TEST_F(LayerStack, BackgroundIsOpaqueWhiteOthersTransparent)
     EXPECT_EQ(TAV_CreateLayer(64, kCanvasWidth, kCanvasHeight), 0);
     EXPECT_EQ(TAV_CreateLayer(-1, kCanvasWidth, kCanvasHeight), 0);
     EXPECT_EQ(TAV_GetLayerCount(), 2);
+}
+
+// Layers of a large-page size and more take other allocation paths (fresh zeroed pages for a
+// transparent one): whatever the memory held before, the content is the same as for a small layer,
+// and a refused allocation leaves the slot empty.
+TEST_F(LayerStack, LargeLayersStartWhiteOrTransparentWhateverTheMemoryHeld)
+{
+    constexpr int32_t kW = 1024, kH = 640; // 5 MiB of pixels
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        // Leave dirty memory of the same size behind for the allocator to hand out again.
+        void* dirty = AllocateBytes(size_t{kW} * kH * 8);
+        ASSERT_NE(dirty, nullptr);
+        std::memset(dirty, 0xA5, size_t{kW} * kH * 8);
+        FreeBytes(dirty);
+        ASSERT_EQ(TAV_CreateLayer(round == 1 ? 1 : 5, kW, kH), 1);
+        const engine::Layer& layer = engine::layers[round == 1 ? 1 : 5];
+        const uint16_t want = round == 1 ? 0xFFFF : 0;
+        size_t wrong = 0;
+        for (size_t i = 0; i < size_t{kW} * kH * 4; ++i)
+            wrong += layer.pixels[i] != want;
+        EXPECT_EQ(wrong, 0u);
+        layer.pixels[12345] = 7; // the same size again re-fills the kept buffer
+        ASSERT_EQ(TAV_CreateLayer(round == 1 ? 1 : 5, kW, kH), 1);
+        EXPECT_EQ(layer.pixels[12345], want);
+        TAV_DeleteLayer(5);
+    }
+    allocationsUntilFailure = 0;
+    EXPECT_EQ(TAV_CreateLayer(6, kW, kH), 0);
+    allocationsUntilFailure = -1;
+    EXPECT_EQ(engine::layers[6].pixels, nullptr);
 }
 
 TEST_F(LayerStack, WidthsWhoseStridePassesInt32AreRefusedAndLeaveTheSlot)

@@ -259,6 +259,24 @@ TEST(NewRGBA, BufferLifecycle)
     EXPECT_EQ(TAV_SetInNewRGBA(), 0);
 }
 
+// The scan reads sixteen pixels at a time and the rest one by one: one pixel short of opaque is
+// found wherever it sits, in a block or in the tail, and a colour byte of 0 is not taken for it.
+TEST(NewRGBA, TransparencyIsFoundAtEveryPosition)
+{
+    io::CreateNewRGBA(37, 3); // 111 pixels: six whole blocks and a tail of 15
+    ASSERT_TRUE(io::NewRGBA.pixels);
+    const size_t pixels = 37 * 3;
+    for (size_t at = 0; at < pixels; ++at) {
+        SCOPED_TRACE(at);
+        std::memset(io::NewRGBA.pixels.get(), 255, pixels * 4);
+        io::NewRGBA.pixels[at * 4] = 0, io::NewRGBA.pixels[at * 4 + 2] = 0;
+        EXPECT_EQ(TAV_IsNewRGBA32Transparent(), 0);
+        io::NewRGBA.pixels[at * 4 + 3] = 254;
+        EXPECT_EQ(TAV_IsNewRGBA32Transparent(), 1);
+    }
+    TAV_DeleteNewRGBA();
+}
+
 TEST(NewRGBA, FailedAllocationKeepsSizeAndReports)
 {
     engine::SetLastError("");

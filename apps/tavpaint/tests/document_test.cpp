@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -10,9 +13,11 @@
 #include "document.h"
 #include "effect_catalogue.h"
 #include "effect_names.h"
+#include "shipped.h"
 #include "stroke.h"
 #include "tavwork.h"
 #include "view_buffer.h"
+#include "xvfb_session.h"
 
 namespace tavpaint {
 namespace {
@@ -222,6 +227,223 @@ TEST(Document, SavesAndOpensWhatItPainted)
     std::remove(path.c_str());
 }
 
+// An opaque picture is loaded straight onto a fresh layer, one with transparency onto the white
+// background through the selection: both give what the selection load over white gives. Over
+// white, a transparent pixel keeps the white with alpha 0; the others take their bytes x 256.
+TEST(Document, OpensOpaqueAndTransparentPicturesAsALoadOverWhite)
+{
+    constexpr int w = 37, h = 5;
+    Document d;
+    for (const bool transparent : {false, true}) {
+        SCOPED_TRACE(transparent);
+        std::vector<uint8_t> rgba(w * h * 4);
+        for (int i = 0; i < w * h; ++i) {
+            const uint8_t alpha = !transparent ? 255 : i % 3 == 0 ? 0 : i % 3 == 1 ? 128 : 255;
+            rgba[i * 4] = static_cast<uint8_t>(i), rgba[i * 4 + 1] = static_cast<uint8_t>(255 - i);
+            rgba[i * 4 + 2] = static_cast<uint8_t>(i * 7), rgba[i * 4 + 3] = alpha;
+        }
+        const std::string path = ::testing::TempDir() + "tavpaint_open.png";
+        ASSERT_NE(TAV_WriteToFileRGBA32(rgba.data(), w, h, path.c_str(), ".png", 96), 0);
+        d.New(64, 48); // a canvas of another size before
+        ASSERT_TRUE(d.Open(path));
+        std::remove(path.c_str());
+        ASSERT_EQ(d.Layers().size(), 1u);
+        const std::vector<uint16_t> layer = LayerPixels(d, 0);
+        for (int i = 0; i < w * h; ++i) {
+            SCOPED_TRACE(i);
+            const uint8_t* p = &rgba[i * 4];
+            for (int c = 0; c < 4; ++c) {
+                const uint16_t want = p[3] == 0 ? (c == 3 ? 0 : 0xFFFF) : static_cast<uint16_t>(p[c] << 8);
+                ASSERT_EQ(layer[i * 4 + c], want) << "channel " << c;
+            }
+        }
+        EXPECT_FALSE(d.CanUndo());
+        // The undo snapshot holds the picture: a stroke, then undo, gives it back.
+        d.BeginStroke({5, 2, 1});
+        d.StrokeTo({30, 3, 1});
+        d.EndStroke();
+        d.Undo();
+        EXPECT_EQ(LayerPixels(d, 0), layer);
+    }
+}
+
+// Opens a w x h picture of the given RGBA32 pixels as the document.
+void OpenPicture(Document& d, const std::vector<uint8_t>& rgba, int w, int h)
+{
+    const std::string path = ::testing::TempDir() + "tavpaint_picture.png";
+    ASSERT_NE(TAV_WriteToFileRGBA32(rgba.data(), w, h, path.c_str(), ".png", 96), 0);
+    ASSERT_TRUE(d.Open(path));
+    std::remove(path.c_str());
+}
+
+TEST(ShippedScripts, ListsTheExamplesAndTheLibraryWithTheirNamesAndControls)
+{
+    const std::vector<ShippedScript> lua = LuaExamples(TAVPAINT_SOURCE_DATA);
+    std::vector<std::string> titles;
+    for (const ShippedScript& s : lua)
+        titles.push_back(s.title);
+    EXPECT_EQ(titles, (std::vector<std::string>{"Invert", "Sepia toning", "Vignette"}));
+    const ScriptLabels vignette = LuaScriptLabels(lua.at(2).path);
+    EXPECT_EQ(vignette.sliders[0], "Strength");
+    EXPECT_EQ(vignette.flags[0], "Lighten towards white instead");
+    EXPECT_EQ(vignette.sliders[1], "");
+    EXPECT_EQ(LuaScriptLabels(lua.at(0).path).sliders[0], ""); // invert documents no control
+
+    const std::vector<ShippedScript> patterns = PatternScripts(TAVPAINT_SOURCE_DATA);
+    ASSERT_FALSE(patterns.empty());
+    for (size_t i = 1; i < patterns.size(); ++i)
+        EXPECT_LE(patterns[i - 1].group, patterns[i].group); // grouped, groups in name order
+    const auto wood = std::find_if(patterns.begin(), patterns.end(),
+                                   [](const ShippedScript& s) { return s.path.find("wood.tvp") != std::string::npos; });
+    ASSERT_NE(wood, patterns.end());
+    EXPECT_EQ(wood->title, "Wood");
+    EXPECT_EQ(wood->group, "material");
+    EXPECT_TRUE(LuaExamples("").empty());
+    EXPECT_TRUE(PatternScripts(::testing::TempDir() + "no-such-folder").empty());
+
+    struct Case { const char* effect; const char* group; };
+    for (const Case& c : {Case{"Backgrounds Nature", "nature"}, Case{"Texturize Emboss Utility", "utility"},
+                          Case{"Texturize Bump Surface", "surface"}, Case{"Displacement Bump Other", "other"},
+                          Case{"Pattern Explorer", ""}, Case{"Gaussian Blur", ""}}) {
+        SCOPED_TRACE(c.effect);
+        EXPECT_EQ(PatternGroupOf(c.effect), c.group);
+    }
+}
+
+// A Lua example through the document: the invert script turns every colour byte c into 255 - c,
+// as one undo step.
+TEST(Document, RunsTheShippedInvertExampleAsOneStep)
+{
+    constexpr int w = 23, h = 9;
+    std::vector<uint8_t> rgba(w * h * 4);
+    for (int i = 0; i < w * h; ++i)
+        rgba[i * 4] = static_cast<uint8_t>(i), rgba[i * 4 + 1] = static_cast<uint8_t>(3 * i),
+        rgba[i * 4 + 2] = static_cast<uint8_t>(200 - i), rgba[i * 4 + 3] = 255;
+    Document d;
+    OpenPicture(d, rgba, w, h);
+    const std::vector<uint16_t> before = LayerPixels(d, 0);
+    const std::string invert = std::string(TAVPAINT_SOURCE_DATA) + "/lua/invert.lua";
+    ASSERT_TRUE(d.RunLuaFilter(invert, EffectControls{}));
+    const std::vector<uint16_t> after = LayerPixels(d, 0);
+    for (int i = 0; i < w * h * 4; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(after[i] >> 8, i % 4 == 3 ? 255 : 255 - rgba[i]);
+    }
+    d.Undo();
+    EXPECT_EQ(LayerPixels(d, 0), before);
+}
+
+// A pattern background through the document: at full size (slider 1 at 1000) the script's picture,
+// rendered by the engine, covers the canvas tile by tile; at size 0 nothing changes.
+TEST(Document, FillsTheLayerWithAShippedPatternBackground)
+{
+    const std::string checker = std::string(TAVPAINT_SOURCE_DATA) + "/patterns/utility/checker.tvp";
+    int32_t pw = 0, ph = 0;
+    ASSERT_EQ(TAV_ReadPatternScriptSize(checker.c_str(), &pw, &ph), 1);
+    std::vector<uint8_t> tile(static_cast<size_t>(pw) * ph * 4);
+    ASSERT_EQ(TAV_RenderPatternScriptRGBA32(checker.c_str(), tile.data(), pw, ph), 1);
+    Document d;
+    d.New(pw + 40, ph / 2); // the second column of tiles is cut at the canvas edge
+    EffectControls c;
+    c.file = checker;
+    c.sliders[0] = 0;
+    ASSERT_TRUE(d.ApplyEffect("Backgrounds Utility", c));
+    EXPECT_EQ(LayerPixels(d, 0), std::vector<uint16_t>(static_cast<size_t>(pw + 40) * (ph / 2) * 4, 0xFFFF));
+    c.sliders[0] = 1000;
+    ASSERT_TRUE(d.ApplyEffect("Backgrounds Utility", c));
+    const std::vector<uint16_t> layer = LayerPixels(d, 0);
+    size_t wrong = 0;
+    for (int y = 0; y < d.Height(); ++y)
+        for (int x = 0; x < d.Width(); ++x)
+            for (int ch = 0; ch < 4; ++ch) {
+                const uint8_t want = tile[(static_cast<size_t>(y % ph) * pw + x % pw) * 4 + ch];
+                wrong += layer[(static_cast<size_t>(y) * d.Width() + x) * 4 + ch] >> 8 != want;
+            }
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_TRUE(d.CanUndo());
+}
+
+// Grit from a pattern script: the grit pencil paints where the pattern's grey is at most the
+// density, so it covers less than at full density, and the same again each time.
+TEST(Document, GritFromAShippedPatternBreaksTheStrokeTheSameWayEachTime)
+{
+    Document d;
+    d.New(120, 60);
+    const auto paint = [&](const std::string& source, int32_t density) {
+        d.AddLayer("Normal");
+        BrushSettings b = BrushPresets()[1]; // the grit pencil
+        b.size = 30, b.density = density, b.gritSource = source;
+        d.SetBrush(b);
+        d.BeginStroke({10, 30, 1});
+        d.StrokeTo({110, 30, 1});
+        d.EndStroke();
+        const std::vector<uint16_t> layer = LayerPixels(d, d.CurrentIndex());
+        size_t painted = 0;
+        for (size_t i = 3; i < layer.size(); i += 4)
+            painted += layer[i] != 0;
+        return std::pair{painted, layer};
+    };
+    const std::string grain = std::string(TAVPAINT_SOURCE_DATA) + "/patterns/surface/paper-grain.tvp";
+    const auto [solid, solidLayer] = paint(grain, 256);
+    const auto [grit, gritLayer] = paint(grain, 64);
+    const auto [again, againLayer] = paint(grain, 64);
+    const auto [cells, cellsLayer] = paint("", 64);
+    EXPECT_GT(grit, solid / 10);
+    EXPECT_LT(grit, solid * 9 / 10);
+    EXPECT_EQ(gritLayer, againLayer);
+    EXPECT_NE(gritLayer, cellsLayer); // the pattern, not the pencil's own cells
+}
+
+// The desktop clipboard with another program: what the document copies, xclip reads as PNG; what
+// xclip offers, the document pastes as a new layer.
+TEST(DocumentClipboard, ExchangesPicturesWithOtherPrograms)
+{
+    tav::test::XvfbSession xvfb("320x240x24");
+    if (!xvfb.Ok() || std::system("command -v xclip >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "needs Xvfb and xclip";
+    constexpr int w = 31, h = 17;
+    std::vector<uint8_t> rgba(w * h * 4);
+    for (int i = 0; i < w * h; ++i)
+        rgba[i * 4] = static_cast<uint8_t>(i * 5), rgba[i * 4 + 1] = static_cast<uint8_t>(i),
+        rgba[i * 4 + 2] = 77, rgba[i * 4 + 3] = 255;
+    Document d;
+    OpenPicture(d, rgba, w, h);
+    d.Copy();
+    const std::string out = ::testing::TempDir() + "tavpaint_clip.png";
+    ASSERT_EQ(std::system(("xclip -selection clipboard -t image/png -o >" + out + " 2>/dev/null").c_str()), 0);
+    ASSERT_EQ(TAV_ReadFromFile(out.c_str()), 1);
+    ASSERT_EQ(TAV_GetNewRGBAWidth(), w);
+    ASSERT_EQ(TAV_GetNewRGBAHeight(), h);
+    std::vector<uint8_t> got(w * h * 4);
+    TAV_GetNewRGBA32(got.data());
+    TAV_DeleteNewRGBA();
+    EXPECT_EQ(got, rgba);
+
+    // Another picture offered by xclip (which serves it from the background) comes in as a layer.
+    std::vector<uint8_t> offered(12 * 8 * 4);
+    for (size_t i = 0; i < offered.size(); ++i)
+        offered[i] = i % 4 == 3 ? 255 : static_cast<uint8_t>(i * 3);
+    const std::string in = ::testing::TempDir() + "tavpaint_offer.png";
+    ASSERT_NE(TAV_WriteToFileRGBA32(offered.data(), 12, 8, in.c_str(), ".png", 96), 0);
+    ASSERT_EQ(std::system(("xclip -selection clipboard -t image/png -i " + in + " >/dev/null 2>&1").c_str()), 0);
+    bool pasted = false;
+    for (int tries = 0; tries < 50 && !pasted; ++tries, ::usleep(20000))
+        pasted = d.Paste(); // until xclip holds the clipboard
+    ASSERT_TRUE(pasted);
+    ASSERT_EQ(d.Layers().size(), 2u);
+    const std::vector<uint16_t> layer = LayerPixels(d, 1);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 12; ++x)
+            for (int c = 0; c < 4; ++c) {
+                SCOPED_TRACE(testing::Message() << x << "," << y << " channel " << c);
+                // Into the new, transparent layer through the selection: alpha 255 x 0xFFFF / 256.
+                const uint16_t v = layer[(static_cast<size_t>(y) * w + x) * 4 + c];
+                ASSERT_EQ(c == 3 ? v : v >> 8, c == 3 ? 0xFEFF : offered[(y * 12 + x) * 4 + c]);
+            }
+    std::remove(out.c_str());
+    std::remove(in.c_str());
+}
+
 TEST(EffectCatalogue, HoldsEveryNamedEffectOnceInTheEnginesOrder)
 {
     const std::vector<EffectInfo>& catalogue = EffectCatalogue();
@@ -234,6 +456,47 @@ TEST(EffectCatalogue, HoldsEveryNamedEffectOnceInTheEnginesOrder)
         EXPECT_LE(catalogue[i].sliders, 6);
         EXPECT_LE(catalogue[i].flags, 6);
         EXPECT_LE(catalogue[i].styles, 2);
+    }
+}
+
+// Labels come from the catalogue's data: one per control, never more than the effect has, the
+// generic name where the data leaves one out.
+TEST(EffectCatalogue, LabelsEveryControlFromTheData)
+{
+    for (const EffectInfo& e : EffectCatalogue()) {
+        SCOPED_TRACE(e.name);
+        const ControlLabels l = LabelsOf(e);
+        ASSERT_EQ(l.sliders.size(), static_cast<size_t>(e.sliders));
+        ASSERT_EQ(l.styles.size(), static_cast<size_t>(e.styles));
+        ASSERT_EQ(l.flags.size(), static_cast<size_t>(e.flags));
+        // The data lists no more labels of a kind than there are controls of it.
+        const std::string text = e.labels;
+        const size_t a = text.find(';'), b = text.find(';', a + 1);
+        if (!text.empty()) {
+            ASSERT_NE(b, std::string::npos);
+            const auto count = [](const std::string& part) {
+                return part.empty() ? 0 : static_cast<int>(std::count(part.begin(), part.end(), '|')) + 1;
+            };
+            EXPECT_LE(count(text.substr(0, a)), e.sliders);
+            EXPECT_LE(count(text.substr(a + 1, b - a - 1)), e.styles);
+            EXPECT_LE(count(text.substr(b + 1)), e.flags);
+        }
+    }
+    struct Case { const char* effect; std::vector<std::string> sliders, styles, flags; };
+    for (const Case& c : {Case{"Gaussian Blur", {"Radius"}, {}, {"Radius relative to the picture"}},
+                          Case{"Levels", {"Input low", "Input high", "Output low", "Output high"}, {},
+                               {"Red", "Green", "Blue", "Alpha"}},
+                          Case{"Texturize Bump Nature", {"Amount 1", "Amount 2", "Amount 3", "Opacity"}, {},
+                               {"Lighten or darken directly"}},
+                          Case{"Despeckle", {}, {}, {}},
+                          Case{"Lua Filter", {"Amount 1", "Amount 2", "Amount 3", "Amount 4", "Amount 5", "Amount 6"},
+                               {"Style 1", "Style 2"},
+                               {"Option 1", "Option 2", "Option 3", "Option 4", "Option 5", "Option 6"}}}) {
+        SCOPED_TRACE(c.effect);
+        const ControlLabels l = LabelsOf(*FindEffect(c.effect));
+        EXPECT_EQ(l.sliders, c.sliders);
+        EXPECT_EQ(l.styles, c.styles);
+        EXPECT_EQ(l.flags, c.flags);
     }
 }
 
