@@ -1,8 +1,12 @@
 // Blurs and neighbourhood filters of the effect layer.
 #include <vector>
 
+#include <opencv2/imgproc.hpp>
+
 #include "imageops/effect_common.h"
 #include "imageops/effects.h"
+#include "imageops/opencv_bridge.h"
+#include "imageops/sharpen.h"
 
 namespace tav::bindings {
 
@@ -62,37 +66,6 @@ bool WindowMean(Buffer<double>& out, const uint8_t* src, int32_t width, int32_t 
     return true;
 }
 
-// Separable window maximum (kMax) or minimum, in packed rows.
-template <bool kMax>
-bool WindowExtreme(Buffer<uint8_t>& out, const uint8_t* src, int32_t width, int32_t height, int32_t bpp,
-                   int32_t stride, int32_t radius)
-{
-    const size_t values = static_cast<size_t>(width) * height * bpp;
-    Buffer<uint8_t> across;
-    if (!out.Allocate(values) || !across.Allocate(values))
-        return false;
-    const auto pick = [](uint8_t a, uint8_t b) { return kMax ? std::max(a, b) : std::min(a, b); };
-    for (int32_t y = 0; y < height; ++y) {
-        const uint8_t* row = RowOf(src, stride, y);
-        for (int32_t x = 0; x < width; ++x)
-            for (int32_t c = 0; c < bpp; ++c) {
-                uint8_t v = row[x * bpp + c];
-                for (int32_t k = -radius; k <= radius; ++k)
-                    v = pick(v, row[Clamp(x + k, width) * bpp + c]);
-                across.data[(static_cast<size_t>(y) * width + x) * bpp + c] = v;
-            }
-    }
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x)
-            for (int32_t c = 0; c < bpp; ++c) {
-                uint8_t v = across.data[(static_cast<size_t>(y) * width + x) * bpp + c];
-                for (int32_t k = -radius; k <= radius; ++k)
-                    v = pick(v, across.data[(static_cast<size_t>(Clamp(y + k, height)) * width + x) * bpp + c]);
-                out.data[(static_cast<size_t>(y) * width + x) * bpp + c] = v;
-            }
-    return true;
-}
-
 // Window median of every byte (the lower middle value of the (2r + 1)^2 samples, which is odd in
 // number, so the middle one), by a histogram slid along each row.
 bool WindowMedian(Buffer<uint8_t>& out, const uint8_t* src, int32_t width, int32_t height, int32_t bpp,
@@ -100,27 +73,11 @@ bool WindowMedian(Buffer<uint8_t>& out, const uint8_t* src, int32_t width, int32
 {
     if (!out.Allocate(static_cast<size_t>(width) * height * bpp))
         return false;
-    const int32_t half = ((2 * radius + 1) * (2 * radius + 1)) / 2;
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t c = 0; c < bpp; ++c) {
-            int32_t histogram[256] = {};
-            const auto column = [&](int32_t x, int32_t delta) {
-                const int32_t cx = Clamp(x, width);
-                for (int32_t k = -radius; k <= radius; ++k)
-                    histogram[RowOf(src, stride, Clamp(y + k, height))[cx * bpp + c]] += delta;
-            };
-            for (int32_t k = -radius; k <= radius; ++k)
-                column(k, 1);
-            for (int32_t x = 0; x < width; ++x) {
-                int32_t seen = 0, v = 0;
-                while ((seen += histogram[v]) <= half)
-                    ++v;
-                out.data[(static_cast<size_t>(y) * width + x) * bpp + c] = static_cast<uint8_t>(v);
-                column(x - radius, -1);
-                column(x + radius + 1, 1);
-            }
-        }
-    return true;
+    // OpenCV's median repeats the edges as this window does; its 8-bit path is exact integer work.
+    return ocv::Guard([&] {
+        const cv::Mat packed = ocv::Wrap(out.data, width, height, bpp, width * bpp);
+        cv::medianBlur(ocv::Wrap(src, width, height, bpp, stride), packed, 2 * radius + 1);
+    });
 }
 
 // Bilinear sample of byte c at (sx, sy), edges repeated.
@@ -270,8 +227,14 @@ int32_t ISE3ArithmeticMeanFilter(const uint8_t* src, int32_t width, int32_t heig
                                  int32_t bytesPerPixel, int32_t srcStride, int32_t dstStride, int32_t radius,
                                  int32_t channelMask)
 {
-    return MeanFilter(src, width, height, dst, bytesPerPixel, srcStride, dstStride, radius, channelMask,
-                      [](int32_t v) { return double(v); }, [](double m) { return m; });
+    if (!ValidPair(src, width, height, bytesPerPixel, srcStride, dst, dstStride))
+        return 0;
+    // A running-sum box mean, rounded; edges repeated.
+    const int32_t ksize = 2 * std::clamp(radius, 0, std::max(width, height)) + 1;
+    return ocv::Masked(src, srcStride, dst, dstStride, width, height, bytesPerPixel, channelMask,
+                       [&](const cv::Mat& in, const cv::Mat& out) {
+                           cv::blur(in, out, cv::Size(ksize, ksize), cv::Point(-1, -1), cv::BORDER_REPLICATE);
+                       });
 }
 
 // exp(mean ln(v + 1)) - 1: the +1 keeps black pixels from forcing the window to 0.
@@ -301,15 +264,28 @@ int32_t ExtremeFilter(const uint8_t* src, int32_t width, int32_t height, uint8_t
     if (!ValidPair(src, width, height, bpp, srcStride, dst, dstStride))
         return 0;
     radius = std::clamp(radius, 0, std::max(width, height));
-    Buffer<uint8_t> high, low;
-    if ((kKind != 1 && !WindowExtreme<true>(high, src, width, height, bpp, srcStride, radius)) ||
-        (kKind != 0 && !WindowExtreme<false>(low, src, width, height, bpp, srcStride, radius)))
-        return 0;
-    WriteMasked(src, width, height, bpp, srcStride, dst, dstStride, channelMask, [&](int32_t x, int32_t y, int32_t c) {
-        const size_t i = (static_cast<size_t>(y) * width + x) * bpp + c;
-        return kKind == 0 ? high.data[i] : kKind == 1 ? low.data[i] : static_cast<uint8_t>((high.data[i] + low.data[i] + 1) / 2);
-    });
-    return 1;
+    // Rectangular dilation and erosion; pixels outside the image never win, as with repeated edges.
+    const cv::Mat window = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(2 * radius + 1, 2 * radius + 1));
+    return ocv::Masked(src, srcStride, dst, dstStride, width, height, bpp, channelMask,
+                       [&](const cv::Mat& in, const cv::Mat& out) {
+                           if (kKind == 0)
+                               cv::dilate(in, out, window);
+                           else if (kKind == 1)
+                               cv::erode(in, out, window);
+                           else {
+                               cv::Mat high, low;
+                               cv::dilate(in, high, window);
+                               cv::erode(in, low, window);
+                               const size_t rowBytes = static_cast<size_t>(width) * static_cast<size_t>(bpp);
+                               for (int32_t y = 0; y < height; ++y) {
+                                   const uint8_t* h = high.ptr<uint8_t>(y);
+                                   const uint8_t* l = low.ptr<uint8_t>(y);
+                                   uint8_t* o = const_cast<uint8_t*>(out.ptr<uint8_t>(y));
+                                   for (size_t i = 0; i < rowBytes; ++i)
+                                       o[i] = static_cast<uint8_t>((h[i] + l[i] + 1) >> 1);
+                               }
+                           }
+                       });
 }
 
 } // namespace
@@ -337,13 +313,9 @@ int32_t ISE3MedianCutImage(const uint8_t* src, int32_t width, int32_t height, ui
 {
     if (!ValidPair(src, width, height, bytesPerPixel, srcStride, dst, dstStride))
         return 0;
-    Buffer<uint8_t> median;
-    if (!WindowMedian(median, src, width, height, bytesPerPixel, srcStride, std::clamp(radius, 0, std::max(width, height))))
-        return 0;
-    WriteMasked(src, width, height, bytesPerPixel, srcStride, dst, dstStride, channelMask, [&](int32_t x, int32_t y, int32_t c) {
-        return median.data[(static_cast<size_t>(y) * width + x) * bytesPerPixel + c];
-    });
-    return 1;
+    const int32_t ksize = 2 * std::clamp(radius, 0, std::max(width, height)) + 1;
+    return ocv::Masked(src, srcStride, dst, dstStride, width, height, bytesPerPixel, channelMask,
+                       [&](const cv::Mat& in, const cv::Mat& out) { cv::medianBlur(in, out, ksize); });
 }
 
 int32_t IS3DespeckleImage(uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPerPixel, int32_t stride,
@@ -351,15 +323,8 @@ int32_t IS3DespeckleImage(uint8_t* pixels, int32_t width, int32_t height, int32_
 {
     if (!Valid(pixels, width, height, bytesPerPixel, stride))
         return 0;
-    Buffer<uint8_t> median;
-    if (!WindowMedian(median, pixels, width, height, bytesPerPixel, stride, 1))
-        return 0;
-    ForEachPixel(pixels, width, height, bytesPerPixel, stride, [&](int32_t x, int32_t y, uint8_t* p) {
-        for (int32_t c = 0; c < bytesPerPixel; ++c)
-            if (channelMask & (1 << c))
-                p[c] = median.data[(static_cast<size_t>(y) * width + x) * bytesPerPixel + c];
-    });
-    return 1;
+    return ocv::Masked(pixels, stride, pixels, stride, width, height, bytesPerPixel, channelMask,
+                       [](const cv::Mat& in, const cv::Mat& out) { cv::medianBlur(in, out, 3); });
 }
 
 // Decision: mode 1 doubles the even rows; every other mode interpolates (the last odd row of an even
@@ -414,16 +379,8 @@ int32_t IS3SharpenImage(const uint8_t* src, int32_t width, int32_t height, int32
 {
     if (!ValidPair(src, width, height, bytesPerPixel, srcStride, dst, dstStride) || src == dst)
         return 0;
-    const int32_t k = std::clamp(amount, 0, 100);
-    const auto at = [&](int32_t x, int32_t y, int32_t c) {
-        return static_cast<int32_t>(RowOf(src, srcStride, Clamp(y, height))[Clamp(x, width) * bytesPerPixel + c]);
-    };
-    WriteMasked(src, width, height, bytesPerPixel, srcStride, dst, dstStride, channelMask, [&](int32_t x, int32_t y, int32_t c) {
-        const int32_t v = at(x, y, c);
-        const int32_t edge = 4 * v - at(x - 1, y, c) - at(x + 1, y, c) - at(x, y - 1, c) - at(x, y + 1, c);
-        return ToByte(v + edge * k / 100);
-    });
-    return 1;
+    return CrossSharpen(src, width, height, bytesPerPixel, srcStride, dst, dstStride, std::clamp(amount, 0, 100),
+                        channelMask);
 }
 
 int32_t ISE3SharpenImage(const uint8_t* src, int32_t width, int32_t height, uint8_t* dst, int32_t bytesPerPixel,
@@ -442,23 +399,34 @@ int32_t ISE3SharpenImage(const uint8_t* src, int32_t width, int32_t height, uint
 }
 
 int32_t IS3UnsharpMaskImage(const uint8_t* src, int32_t width, int32_t height, int32_t bytesPerPixel,
-                            int32_t srcStride, uint8_t* dst, int32_t dstStride, int32_t threshold, double amount,
-                            double radius, int32_t channelMask)
+                            int32_t srcStride, uint8_t* dst, int32_t dstStride, int32_t strength,
+                            double thresholdFraction, double radius, int32_t channelMask)
 {
     if (!ValidPair(src, width, height, bytesPerPixel, srcStride, dst, dstStride))
         return 0;
-    Buffer<uint8_t> packed;
-    Buffer<float> blurred;
-    if (!CopyPacked(packed, src, width, height, bytesPerPixel, srcStride) ||
-        !GaussianPlane(blurred, packed.data, width, height, bytesPerPixel, radius))
-        return 0;
-    WriteMasked(packed.data, width, height, bytesPerPixel, width * bytesPerPixel, dst, dstStride, channelMask,
-                [&](int32_t x, int32_t y, int32_t c) {
-                    const size_t i = (static_cast<size_t>(y) * width + x) * bytesPerPixel + c;
-                    const double v = packed.data[i], d = v - blurred.data[i];
-                    return std::fabs(d) >= threshold ? ToByte(v + d * amount) : packed.data[i];
-                });
-    return 1;
+    // Decision: see the declaration; strength in percent, threshold in tenths of the level range.
+    const int32_t percent = std::clamp(strength, 0, 255);
+    const double threshold = std::isfinite(thresholdFraction) ? std::clamp(thresholdFraction, 0.0, 1.0) * 25.5 : 0.0;
+    const double sigma = std::isfinite(radius) ? std::clamp(radius, 0.0, 200.0) : 0.0;
+    const int32_t bpp = bytesPerPixel;
+    return ocv::Masked(src, srcStride, dst, dstStride, width, height, bpp, channelMask,
+                       [&](const cv::Mat& in, const cv::Mat& out) {
+                           cv::Mat blurred;
+                           if (sigma > 0)
+                               cv::GaussianBlur(in, blurred, cv::Size(0, 0), sigma, sigma, cv::BORDER_REPLICATE);
+                           else
+                               blurred = in;
+                           const size_t rowBytes = static_cast<size_t>(width) * static_cast<size_t>(bpp);
+                           for (int32_t y = 0; y < height; ++y) {
+                               const uint8_t* v = in.ptr<uint8_t>(y);
+                               const uint8_t* b = blurred.ptr<uint8_t>(y);
+                               uint8_t* o = const_cast<uint8_t*>(out.ptr<uint8_t>(y));
+                               for (size_t i = 0; i < rowBytes; ++i) {
+                                   const int32_t d = v[i] - b[i];
+                                   o[i] = (d < 0 ? -d : d) >= threshold ? ToByte(v[i] + d * percent / 100) : v[i];
+                               }
+                           }
+                       });
 }
 
 int32_t ISE3DustAndScratches(const uint8_t* src, int32_t width, int32_t height, uint8_t* dst,
