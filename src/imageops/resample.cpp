@@ -9,6 +9,7 @@
 #include "imageops/convert.h"
 #include "engine/buffer.h"
 #include "imageops/opencv_resize.h"
+#include "imageops/resample_kernels.h"
 
 namespace tav::bindings {
 
@@ -139,6 +140,19 @@ int32_t IS3ResizeFilterImage(const uint8_t* src, int32_t srcWidth, int32_t srcHe
         !ValidImage(dst, dstWidth, dstHeight, dstStride, bytesPerPixel) || filter < 0 || filter >= kFilterCount)
         return 0;
     const Kernel& kernel = kKernels[filter];
+    // Decision: the box kernel is OpenCV's exact area average when reducing and its nearest pixel
+    // when enlarging (a box one destination pixel wide picks the source pixel under its centre).
+    if (filter == kFilterBox && bytesPerPixel <= 4) {
+        const bool reduce = dstWidth <= srcWidth && dstHeight <= srcHeight;
+        const bool enlarge = dstWidth >= srcWidth && dstHeight >= srcHeight;
+        if (reduce || enlarge)
+            return OpenCvResize(src, srcWidth, srcHeight, srcStride, dst, dstWidth, dstHeight, dstStride,
+                                bytesPerPixel, reduce ? kOpenCvArea : kOpenCvNearest);
+    }
+    // RGBA through the fixed-point resampler; other pixel sizes and tiny sides below.
+    if (bytesPerPixel == 4 && ResampleRGBA(src, srcWidth, srcHeight, srcStride, dst, dstWidth, dstHeight, dstStride,
+                                           kernel.support, kernel.weight))
+        return 1;
     const Contributions across = BuildContributions(srcWidth, dstWidth, kernel);
     const Contributions down = BuildContributions(srcHeight, dstHeight, kernel);
     const int32_t bpp = bytesPerPixel;

@@ -7,6 +7,7 @@
 
 #include "imageops/effect_common.h"
 #include "imaging/colour.h"
+#include "patterns/shape_coverage.h"
 
 namespace tav::bindings {
 
@@ -220,84 +221,36 @@ struct Colour {
 struct Painter {
     Image im;
     int32_t mode;
-    Buffer<float> cover;
-    int32_t x0 = 0, y0 = 0, x1 = -1, y1 = -1; // dirty box of the shape, inclusive
-    // Decision: a run visits at most 2000 x w x h + 10^6 pixels with its stamps (maximum sliders on
-    // the largest canvas stay within it); controls beyond the slider range stop there instead of
-    // running for hours.
-    int64_t budget = 0;
-    bool Spent() const noexcept { return budget <= 0; }
+    ShapeCoverage shape;
+    bool Spent() const noexcept { return shape.Spent(); }
 
-    bool Begin()
-    {
-        if (!cover.Allocate(static_cast<size_t>(im.w) * im.h))
-            return false;
-        budget = 2000 * static_cast<int64_t>(im.w) * im.h + 1000000;
-        std::fill(cover.data, cover.data + static_cast<size_t>(im.w) * im.h, 0.0f);
-        return true;
-    }
-    void Cover(int32_t x, int32_t y, double k) noexcept
-    {
-        --budget;
-        if (x < 0 || y < 0 || x >= im.w || y >= im.h || k <= 0)
-            return;
-        float& c = cover.data[static_cast<size_t>(y) * im.w + x];
-        c = std::max(c, static_cast<float>(std::min(k, 1.0)));
-        if (x1 < x0) {
-            x0 = x1 = x, y0 = y1 = y;
-            return;
-        }
-        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
-    }
+    bool Begin() { return shape.Begin(im.w, im.h); }
+    void Cover(int32_t x, int32_t y, double k) noexcept { shape.Cover(x, y, k); }
     // Disc of radius r about (cx, cy), edge antialiased over one pixel; soft gives (1 - d / r)^2.
-    void Disc(double cx, double cy, double r, bool soft = false) noexcept
-    {
-        // Decision: a stamp is never wider than twice the larger side, and centres far outside are
-        // skipped (nothing of them would show).
-        const double side = std::max(im.w, im.h);
-        r = std::clamp(r, 0.5, 2 * side);
-        if (Spent() || !(std::fabs(cx) < 8 * side && std::fabs(cy) < 8 * side))
-            return;
-        const int32_t left = static_cast<int32_t>(std::floor(cx - r - 1)), right = static_cast<int32_t>(std::ceil(cx + r + 1));
-        const int32_t top = static_cast<int32_t>(std::floor(cy - r - 1)), bottom = static_cast<int32_t>(std::ceil(cy + r + 1));
-        for (int32_t y = std::max(top, 0); y <= std::min(bottom, im.h - 1); ++y)
-            for (int32_t x = std::max(left, 0); x <= std::min(right, im.w - 1); ++x) {
-                const double d = std::hypot(x - cx, y - cy);
-                Cover(x, y, soft ? (d < r ? (1 - d / r) * (1 - d / r) : 0) : std::clamp(r + 0.5 - d, 0.0, 1.0));
-            }
-    }
-    // Discs of the half thickness stamped a quarter radius apart (at least every half pixel).
-    // Decision: long segments are stamped at most 4 x (w + h) times.
+    void Disc(double cx, double cy, double r, bool soft = false) noexcept { shape.Disc(cx, cy, r, soft); }
+    // A segment of the given thickness with round ends (at least a pixel wide).
     void Line(double ax, double ay, double bx, double by, double thickness) noexcept
     {
-        if (Spent())
-            return;
-        const double length = std::hypot(bx - ax, by - ay), spacing = std::max(0.5, thickness * 0.125);
-        const int32_t steps = static_cast<int32_t>(std::clamp(std::ceil(length / spacing), 1.0, 4.0 * (im.w + im.h) + 4));
-        for (int32_t i = 0; i <= steps; ++i) {
-            const double t = static_cast<double>(i) / steps;
-            Disc(ax + (bx - ax) * t, ay + (by - ay) * t, thickness * 0.5);
-        }
+        shape.Capsule(ax, ay, bx, by, thickness * 0.5);
     }
+    void Ring(double cx, double cy, double radius, double thickness) noexcept
+    {
+        shape.Ring(cx, cy, radius - thickness * 0.5, radius + thickness * 0.5);
+    }
+    // p' = p + (blend(p, colour) - p) x coverage x opacity on the touched pixels; alpha rises alike.
     void Merge(Colour colour, double opacity) noexcept
     {
-        if (x1 < x0)
-            return;
         const double o = std::clamp(opacity, 0.0, 1.0);
-        for (int32_t y = y0; y <= y1; ++y)
-            for (int32_t x = x0; x <= x1; ++x) {
-                float& c = cover.data[static_cast<size_t>(y) * im.w + x];
-                const double k = c * o;
-                c = 0;
-                if (k <= 0)
-                    continue;
-                uint8_t* p = im.at(x, y);
-                const int32_t s[3] = {colour.b, colour.g, colour.r};
-                for (int32_t ch = 0; ch < 3; ++ch)
-                    p[ch] = ToByte(p[ch] + (BlendByte(p[ch], std::clamp(s[ch], 0, 255), mode) - p[ch]) * k);
-                p[kAlpha] = ToByte(p[kAlpha] + (255 - p[kAlpha]) * k);
-            }
-        x0 = y0 = 0, x1 = y1 = -1;
+        const int32_t s[3] = {std::clamp(colour.b, 0, 255), std::clamp(colour.g, 0, 255), std::clamp(colour.r, 0, 255)};
+        shape.Drain([&](uint32_t i, float c) {
+            const double k = c * o;
+            if (k <= 0)
+                return;
+            uint8_t* p = im.px + static_cast<size_t>(i) * 4;
+            for (int32_t ch = 0; ch < 3; ++ch)
+                p[ch] = ToByte(p[ch] + (BlendByte(p[ch], s[ch], mode) - p[ch]) * k);
+            p[kAlpha] = ToByte(p[kAlpha] + (255 - p[kAlpha]) * k);
+        });
     }
     // Per-pixel level 0 .. 1 merged with colour x level (or three independent levels).
     template <class Level>
@@ -365,16 +318,10 @@ void Circles(Painter& p, const Values& v, Random& r)
         const double cx = Unit(r) * p.im.w, cy = Unit(r) * p.im.h;
         const double radius = std::clamp(v[5] * (1 - Percent(v[17]) * Unit(r)), 1.0, 2.0 * std::max(p.im.w, p.im.h));
         const Colour c = Pick(r, v[15], At(v, 8));
-        if (v[16] || v[7] <= 0) {
+        if (v[16] || v[7] <= 0)
             p.Disc(cx, cy, radius);
-        } else {
-            const int32_t steps = static_cast<int32_t>(std::clamp(radius * 4, 8.0, 4.0 * (p.im.w + p.im.h) + 8));
-            for (int32_t s = 0; s < steps; ++s) {
-                const double a = 2 * M_PI * s / steps, b = 2 * M_PI * (s + 1) / steps;
-                p.Line(cx + radius * std::cos(a), cy + radius * std::sin(a), cx + radius * std::cos(b),
-                       cy + radius * std::sin(b), v[7]);
-            }
-        }
+        else
+            p.Ring(cx, cy, radius, v[7]);
         p.Merge(c, Percent(v[18]));
     }
 }
@@ -392,9 +339,7 @@ void Rectangles(Painter& p, const Values& v, Random& r)
         if (v[16] || v[7] <= 0) {
             const int32_t top = std::max(0, static_cast<int32_t>(cy - h)), bottom = std::min(p.im.h - 1, static_cast<int32_t>(cy + h));
             const int32_t left = std::max(0, static_cast<int32_t>(cx - w)), right = std::min(p.im.w - 1, static_cast<int32_t>(cx + w));
-            for (int32_t y = top; y <= bottom && !p.Spent(); ++y)
-                for (int32_t x = left; x <= right; ++x)
-                    p.Cover(x, y, 1.0);
+            p.shape.Box(left, top, right, bottom);
         } else {
             p.Line(cx - w, cy - h, cx + w, cy - h, v[7]);
             p.Line(cx + w, cy - h, cx + w, cy + h, v[7]);

@@ -1,0 +1,150 @@
+#include "patterns/shape_coverage.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tav::bindings {
+
+namespace {
+
+// Rows top .. bottom of a shape reaching `reach` around the vertical extent, clipped to the image.
+inline void RowRange(double low, double high, double reach, int32_t h, int32_t& top, int32_t& bottom) noexcept
+{
+    top = static_cast<int32_t>(std::max(0.0, std::floor(low - reach)));
+    bottom = static_cast<int32_t>(std::min(h - 1.0, std::ceil(high + reach)));
+}
+
+inline void ColumnRange(double low, double high, int32_t w, int32_t& left, int32_t& right) noexcept
+{
+    left = static_cast<int32_t>(std::max(0.0, std::floor(low)));
+    right = static_cast<int32_t>(std::min(w - 1.0, std::ceil(high)));
+}
+
+// Calls row(y, dy, half) for the rows of a round shape of the given reach about (cx, cy), with half the
+// width of its chord on each row (plus a pixel), until the budget is spent.
+template <class Row>
+void RoundRows(const ShapeCoverage& shape, double cy, double reach, Row&& row)
+{
+    int32_t top, bottom;
+    RowRange(cy, cy, reach + 1, shape.h, top, bottom);
+    for (int32_t y = top; y <= bottom && !shape.Spent(); ++y) {
+        const double dy = y - cy, half2 = (reach + 1) * (reach + 1) - dy * dy;
+        if (half2 >= 0)
+            row(y, dy, std::sqrt(half2));
+    }
+}
+
+// Antialiased edge: full inside radius - 1/2, none beyond radius + 1/2.
+inline double Edge(double radius, double distance) noexcept { return std::clamp(radius + 0.5 - distance, 0.0, 1.0); }
+
+} // namespace
+
+bool ShapeCoverage::Begin(int32_t width, int32_t height)
+{
+    w = width, h = height;
+    const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
+    if (!cover.Allocate(n))
+        return false;
+    std::fill(cover.data, cover.data + n, 0.0f);
+    touched.clear();
+    budget = 2000 * static_cast<int64_t>(width) * height + 1000000;
+    return true;
+}
+
+void ShapeCoverage::Disc(double cx, double cy, double r, bool soft) noexcept
+{
+    // Decision: a stamp is never wider than twice the larger side, and centres far outside are
+    // skipped (nothing of them would show).
+    const double side = std::max(w, h);
+    r = std::clamp(r, 0.5, 2 * side);
+    if (Spent() || !(std::fabs(cx) < 8 * side && std::fabs(cy) < 8 * side))
+        return;
+    const double reach = soft ? r : r + 0.5;
+    RoundRows(*this, cy, reach, [&](int32_t y, double dy, double half) {
+        int32_t left, right;
+        ColumnRange(cx - half, cx + half, w, left, right);
+        for (int32_t x = left; x <= right; ++x) {
+            const double dx = x - cx, d = std::sqrt(dx * dx + dy * dy);
+            Cover(x, y, soft ? (d < r ? (1 - d / r) * (1 - d / r) : 0) : Edge(r, d));
+        }
+    });
+}
+
+void ShapeCoverage::Capsule(double ax, double ay, double bx, double by, double radius) noexcept
+{
+    const double side = std::max(w, h);
+    const double r = std::clamp(radius, 0.5, 2 * side);
+    if (Spent() || !(std::fabs(ax) < 8 * side && std::fabs(ay) < 8 * side && std::fabs(bx) < 8 * side &&
+                     std::fabs(by) < 8 * side))
+        return;
+    const double length = std::hypot(bx - ax, by - ay);
+    if (length < 1e-9) {
+        Disc(ax, ay, r, false);
+        return;
+    }
+    const double ux = (bx - ax) / length, uy = (by - ay) / length;
+    const double reach = r + 0.5;
+    const double r2in = r > 0.5 ? (r - 0.5) * (r - 0.5) : -1.0, r2out = reach * reach;
+    int32_t top, bottom;
+    RowRange(std::min(ay, by), std::max(ay, by), reach + 1, h, top, bottom);
+    const double minX = std::min(ax, bx) - reach - 1, maxX = std::max(ax, bx) + reach + 1;
+    for (int32_t y = top; y <= bottom && !Spent(); ++y) {
+        double low = minX, high = maxX;
+        // Within the strip |(p - a) x u| <= reach + 1 about the segment's line.
+        if (std::fabs(uy) > 1e-6) {
+            const double xLine = ax + (y - ay) * ux / uy, half = (reach + 1) / std::fabs(uy);
+            low = std::max(low, xLine - half), high = std::min(high, xLine + half);
+        }
+        int32_t left, right;
+        ColumnRange(low, high, w, left, right);
+        const double py = y - ay;
+        for (int32_t x = left; x <= right; ++x) {
+            const double px = x - ax;
+            const double t = std::clamp(px * ux + py * uy, 0.0, length);
+            const double ex = px - t * ux, ey = py - t * uy, d2 = ex * ex + ey * ey;
+            --budget;
+            if (d2 >= r2out)
+                continue;
+            ++budget; // Cover counts it
+            Cover(x, y, d2 <= r2in ? 1.0 : Edge(r, std::sqrt(d2)));
+        }
+    }
+}
+
+void ShapeCoverage::Ring(double cx, double cy, double inner, double outer) noexcept
+{
+    const double side = std::max(w, h);
+    outer = std::clamp(outer, 0.5, 2 * side);
+    inner = std::clamp(inner, 0.0, outer);
+    if (Spent() || !(std::fabs(cx) < 8 * side && std::fabs(cy) < 8 * side))
+        return;
+    const double reach = outer + 0.5, hole = inner - 0.5;
+    RoundRows(*this, cy, reach, [&](int32_t y, double dy, double half) {
+        // Inside the hole (less a pixel) nothing is covered: skip that run of the row.
+        const double skip2 = (hole - 1) * (hole - 1) - dy * dy;
+        const double skip = hole > 1 && skip2 > 0 ? std::sqrt(skip2) : -1.0;
+        const auto run = [&](double from, double to) {
+            int32_t left, right;
+            ColumnRange(from, to, w, left, right);
+            for (int32_t x = left; x <= right; ++x) {
+                const double dx = x - cx, d = std::sqrt(dx * dx + dy * dy);
+                Cover(x, y, std::min(Edge(outer, d), std::clamp(d - inner + 0.5, 0.0, 1.0)));
+            }
+        };
+        if (skip < 0) {
+            run(cx - half, cx + half);
+        } else {
+            run(cx - half, std::floor(cx - skip));
+            run(std::ceil(cx + skip), cx + half);
+        }
+    });
+}
+
+void ShapeCoverage::Box(int32_t left, int32_t top, int32_t right, int32_t bottom) noexcept
+{
+    for (int32_t y = std::max(top, 0); y <= std::min(bottom, h - 1) && !Spent(); ++y)
+        for (int32_t x = std::max(left, 0); x <= std::min(right, w - 1); ++x)
+            Cover(x, y, 1.0);
+}
+
+} // namespace tav::bindings
