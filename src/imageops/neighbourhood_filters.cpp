@@ -4,6 +4,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "imageops/effect_common.h"
+#include "imageops/bilateral.h"
 #include "imageops/effects.h"
 #include "imageops/opencv_bridge.h"
 #include "imageops/sharpen.h"
@@ -160,9 +161,11 @@ int32_t ISE3MotionBlur(const uint8_t* src, int32_t width, int32_t height, int32_
     return 1;
 }
 
-// Weight of neighbour q for pixel p: exp(-|q - p|^2 / (2 ss^2) - |I(q) - I(p)|^2 / (2 sr^2)), with
-// |I(q) - I(p)| the Euclidean distance of the colour bytes, sr = sigma and ss = radius / 2.
-// Decision: the spatial sigma is half the radius (at least 0.5); the other options are not needed.
+// Weight of neighbour q for pixel p: exp(-|q - p|^2 / (2 ss^2) - D^2 / (2 sr^2)) over the disc of the
+// radius, with D the summed absolute difference of the colour bytes, sr = sigma and ss = radius / 2.
+// Decision: the spatial sigma is half the radius (at least 0.5), the colour distance the sum of the
+// channel differences (as OpenCV's); the other options are not needed. OpenCV's own bilateral filter
+// is not used: its float sums differ between its processor-specific paths.
 int32_t ISE40_BilateralFilterImage(const uint8_t* src, int32_t width, int32_t height, int32_t srcStride,
                                    int32_t bytesPerPixel, uint8_t* dst, int32_t dstStride, int32_t radius, int32_t,
                                    double sigma, int32_t)
@@ -170,34 +173,9 @@ int32_t ISE40_BilateralFilterImage(const uint8_t* src, int32_t width, int32_t he
     if (!ValidPair(src, width, height, bytesPerPixel, srcStride, dst, dstStride) || src == dst)
         return 0;
     const int32_t r = std::clamp(radius, 1, std::min(100, std::max(width, height)));
-    const double ss = std::max(r * 0.5, 0.5), sr = std::max(sigma, 0.01);
-    std::vector<double> spatial(static_cast<size_t>((2 * r + 1) * (2 * r + 1)));
-    for (int32_t j = -r; j <= r; ++j)
-        for (int32_t i = -r; i <= r; ++i)
-            spatial[static_cast<size_t>((j + r) * (2 * r + 1) + i + r)] = std::exp(-(i * i + j * j) / (2 * ss * ss));
-    const int32_t bpp = bytesPerPixel;
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x) {
-            const uint8_t* p = RowOf(src, srcStride, y) + x * bpp;
-            double sum[4] = {}, total = 0;
-            for (int32_t j = -r; j <= r; ++j) {
-                const uint8_t* row = RowOf(src, srcStride, Clamp(y + j, height));
-                for (int32_t i = -r; i <= r; ++i) {
-                    const uint8_t* q = row + Clamp(x + i, width) * bpp;
-                    double d2 = 0;
-                    for (int32_t c = 0; c < bpp; ++c)
-                        d2 += (q[c] - p[c]) * (q[c] - p[c]);
-                    const double w = spatial[static_cast<size_t>((j + r) * (2 * r + 1) + i + r)] * std::exp(-d2 / (2 * sr * sr));
-                    total += w;
-                    for (int32_t c = 0; c < bpp; ++c)
-                        sum[c] += w * q[c];
-                }
-            }
-            uint8_t* out = RowOf(dst, dstStride, y) + x * bpp;
-            for (int32_t c = 0; c < bpp; ++c)
-                out[c] = ToByte(sum[c] / total);
-        }
-    return 1;
+    const float spatial = std::max(r * 0.5f, 0.5f);
+    const float colour = static_cast<float>(std::isfinite(sigma) ? std::clamp(sigma, 0.01, 1e6) : 0.01);
+    return BilateralPlanes(src, width, height, srcStride, bytesPerPixel, dst, dstStride, r, spatial, colour) ? 1 : 0;
 }
 
 namespace {

@@ -11,6 +11,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "imageops/bilateral.h"
 #include "imageops/blur.h"
 #include "imageops/convert.h"
 #include "imageops/draw.h"
@@ -198,6 +199,55 @@ TEST(OwnOperations, SharpenEqualsAPlainLoop)
     }
     for (int32_t x = -102000; x <= 102000; ++x)
         ASSERT_EQ(DivideBy100(x), x / 100) << x;
+}
+
+TEST(OwnOperations, BilateralLanesEqualAPlainLoop)
+{
+    // The weight rule written out per pixel: 2^(D^2 x range + distance^2 x space) over the disc.
+    for (int32_t bpp : {3, 4}) {
+        SCOPED_TRACE(bpp);
+        const int32_t stride = kW * bpp + 5, radius = 3;
+        const float spatial = 1.5f, colour = 12.5f;
+        Bytes picture = Picture(bpp, stride);
+        const auto at = [&](int32_t x, int32_t y, int32_t c) {
+            return float(picture[std::clamp(y, 0, kH - 1) * stride + std::clamp(x, 0, kW - 1) * bpp + c]);
+        };
+        const float space = -1.44269504f / (2.0f * spatial * spatial), range = -1.44269504f / (2.0f * colour * colour);
+        Bytes want(static_cast<size_t>(stride) * kH, 0xEE);
+        for (int32_t y = 0; y < kH; ++y)
+            for (int32_t x = 0; x < kW; ++x) {
+                float total = 0, sum[4] = {};
+                for (int32_t dy = -radius; dy <= radius; ++dy)
+                    for (int32_t dx = -radius; dx <= radius; ++dx) {
+                        if (dx * dx + dy * dy > radius * radius)
+                            continue;
+                        float d = std::fabs(at(x + dx, y + dy, 0) - at(x, y, 0));
+                        d = d + std::fabs(at(x + dx, y + dy, 1) - at(x, y, 1));
+                        d = d + std::fabs(at(x + dx, y + dy, 2) - at(x, y, 2));
+                        const float w = Exp2NonPositive(d * d * range + float(dx * dx + dy * dy) * space);
+                        total = total + w;
+                        for (int32_t c = 0; c < bpp; ++c)
+                            sum[c] = sum[c] + w * at(x + dx, y + dy, c);
+                    }
+                for (int32_t c = 0; c < bpp; ++c) {
+                    const float v = sum[c] / total + 0.5f;
+                    want[y * stride + x * bpp + c] = static_cast<uint8_t>(std::clamp(v, 0.0f, 255.0f));
+                }
+            }
+        for (int32_t lanes : {8, 4, 1}) {
+            SCOPED_TRACE(lanes);
+            bilateralLanes = lanes;
+            Bytes out(want.size(), 0xEE);
+            ASSERT_TRUE(BilateralPlanes(picture.data(), kW, kH, stride, bpp, out.data(), stride, radius, spatial, colour));
+            EXPECT_EQ(out, want);
+        }
+        bilateralLanes = 8;
+    }
+    // The exponential's worked values: 2^0, 2^-1, 2^-0.5 and the floor at 2^-125.
+    EXPECT_EQ(Exp2NonPositive(0.0f), 1.0f);
+    EXPECT_NEAR(Exp2NonPositive(-1.0f), 0.5f, 1e-6f);
+    EXPECT_NEAR(Exp2NonPositive(-0.5f), 0.70710678f, 1.5e-3f * 0.71f);
+    EXPECT_EQ(Exp2NonPositive(-1e9f), Exp2NonPositive(-125.0f));
 }
 
 // The connected region as a plain breadth-first walk over 4-neighbours within tol of the seed colour.
