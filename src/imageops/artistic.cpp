@@ -3,6 +3,7 @@
 
 #include "imageops/effect_common.h"
 #include "imageops/effects.h"
+#include "imageops/window_effects.h"
 
 namespace tav::bindings {
 
@@ -35,32 +36,7 @@ int32_t ISE3OilPaintRGB(const uint8_t* src, int32_t width, int32_t height, int32
     if (!ValidRGB(src, width, height, srcStride, dst, dstStride))
         return 0;
     const int32_t r = std::clamp(radius, 1, std::min(100, std::max(width, height))), bins = std::clamp(levels, 2, 256);
-    const bool disc = mode & 1, byMaximum = mode & 2;
-    std::vector<int32_t> count(static_cast<size_t>(bins));
-    std::vector<int32_t> sum(static_cast<size_t>(bins) * 3);
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x) {
-            std::fill(count.begin(), count.end(), 0);
-            std::fill(sum.begin(), sum.end(), 0);
-            for (int32_t j = -r; j <= r; ++j)
-                for (int32_t i = -r; i <= r; ++i) {
-                    if (disc && i * i + j * j > r * r)
-                        continue;
-                    const uint8_t* q = RowOf(src, srcStride, Clamp(y + j, height)) + Clamp(x + i, width) * 3;
-                    const size_t bin = static_cast<size_t>(Intensity(q, byMaximum) * bins / 256);
-                    ++count[bin];
-                    for (int32_t c = 0; c < 3; ++c)
-                        sum[bin * 3 + static_cast<size_t>(c)] += q[c];
-                }
-            size_t best = 0;
-            for (size_t b = 1; b < count.size(); ++b)
-                if (count[b] > count[best])
-                    best = b;
-            uint8_t* out = RowOf(dst, dstStride, y) + x * 3;
-            for (int32_t c = 0; c < 3; ++c)
-                out[c] = static_cast<uint8_t>((sum[best * 3 + static_cast<size_t>(c)] + count[best] / 2) / count[best]);
-        }
-    return 1;
+    return SlidingOilPaint(src, width, height, srcStride, dst, dstStride, r, bins, mode & 1, mode & 2) ? 1 : 0;
 }
 
 // Stipple: on white paper a pixel becomes a dot with probability darkness x density / 100 (darkness

@@ -8,6 +8,7 @@
 #include "imageops/effects.h"
 #include "imageops/opencv_bridge.h"
 #include "imageops/sharpen.h"
+#include "imageops/window_effects.h"
 
 namespace tav::bindings {
 
@@ -81,21 +82,6 @@ bool WindowMedian(Buffer<uint8_t>& out, const uint8_t* src, int32_t width, int32
     });
 }
 
-// Bilinear sample of byte c at (sx, sy), edges repeated.
-double Sample(const uint8_t* src, int32_t width, int32_t height, int32_t bpp, int32_t stride, double sx, double sy,
-              int32_t c) noexcept
-{
-    sx = std::clamp(sx, 0.0, width - 1.0), sy = std::clamp(sy, 0.0, height - 1.0);
-    const int32_t x0 = static_cast<int32_t>(sx), y0 = static_cast<int32_t>(sy);
-    const int32_t x1 = std::min(x0 + 1, width - 1), y1 = std::min(y0 + 1, height - 1);
-    const double wx = sx - x0, wy = sy - y0;
-    const uint8_t* r0 = RowOf(src, stride, y0);
-    const uint8_t* r1 = RowOf(src, stride, y1);
-    const double top = r0[x0 * bpp + c] * (1 - wx) + r0[x1 * bpp + c] * wx;
-    const double bottom = r1[x0 * bpp + c] * (1 - wx) + r1[x1 * bpp + c] * wx;
-    return top * (1 - wy) + bottom * wy;
-}
-
 } // namespace
 
 // out = v + (box mean - v) x amount.
@@ -116,49 +102,18 @@ int32_t ISE40_BlurImage(const uint8_t* src, int32_t width, int32_t height, uint8
     return 1;
 }
 
-// The mean of the taps t = 0 .. n - 1, s = t / (n - 1) - 1/2 (linear and radial, centred on the pixel)
-// or s = t / (n - 1) (zoom, from the pixel toward the centre):
-//   linear: the pixel + s x distance x (cos angle, sin angle);
-//   radial: the pixel turned about the image centre by s x distance degrees;
-//   zoom:   the centre + (pixel - centre) x (1 - s x distance / 100).
+// The mean of copies along the blur (see DyadicMotionBlur): linear and radial centred on the pixel,
+// the zoom from the pixel toward the centre.
+// Decision: 2^m copies made pass by pass stand for the samples + 1 taps (m = ceil(log2(taps))), so
+// the cost grows with the logarithm of the taps.
 int32_t ISE3MotionBlur(const uint8_t* src, int32_t width, int32_t height, int32_t srcStride, uint8_t* dst,
                        int32_t dstStride, int32_t bytesPerPixel, float angle, float distance, int32_t samples,
                        int32_t kind)
 {
     if (!ValidPair(src, width, height, bytesPerPixel, srcStride, dst, dstStride) || src == dst)
         return 0;
-    const int32_t taps = std::clamp(samples + 1, 2, 101);
-    const double cx = (width - 1) * 0.5, cy = (height - 1) * 0.5;
-    const double a = angle * (M_PI / 180.0), d = distance;
-    std::vector<double> offX(static_cast<size_t>(taps)), offY(static_cast<size_t>(taps));
-    for (int32_t y = 0; y < height; ++y) {
-        uint8_t* out = RowOf(dst, dstStride, y);
-        for (int32_t x = 0; x < width; ++x) {
-            for (int32_t t = 0; t < taps; ++t) {
-                const double s = static_cast<double>(t) / (taps - 1);
-                double sx = x, sy = y;
-                if (kind == 0) {
-                    sx += (s - 0.5) * d * std::cos(a), sy += (s - 0.5) * d * std::sin(a);
-                } else if (kind == 1) {
-                    const double r = (s - 0.5) * d * (M_PI / 180.0);
-                    sx = cx + (x - cx) * std::cos(r) - (y - cy) * std::sin(r);
-                    sy = cy + (x - cx) * std::sin(r) + (y - cy) * std::cos(r);
-                } else {
-                    const double k = 1.0 - s * d * 0.01;
-                    sx = cx + (x - cx) * k, sy = cy + (y - cy) * k;
-                }
-                offX[static_cast<size_t>(t)] = sx, offY[static_cast<size_t>(t)] = sy;
-            }
-            for (int32_t c = 0; c < bytesPerPixel; ++c) {
-                double sum = 0;
-                for (int32_t t = 0; t < taps; ++t)
-                    sum += Sample(src, width, height, bytesPerPixel, srcStride, offX[static_cast<size_t>(t)],
-                                  offY[static_cast<size_t>(t)], c);
-                out[x * bytesPerPixel + c] = ToByte(sum / taps);
-            }
-        }
-    }
-    return 1;
+    return DyadicMotionBlur(src, width, height, srcStride, dst, dstStride, bytesPerPixel, angle, distance,
+                            std::clamp(samples + 1, 2, 101), kind) ? 1 : 0;
 }
 
 // Weight of neighbour q for pixel p: exp(-|q - p|^2 / (2 ss^2) - D^2 / (2 sr^2)) over the disc of the

@@ -250,6 +250,70 @@ TEST(OwnOperations, BilateralLanesEqualAPlainLoop)
     EXPECT_EQ(Exp2NonPositive(-1e9f), Exp2NonPositive(-125.0f));
 }
 
+TEST(OwnOperations, OilPaintEqualsThePlainWindowCount)
+{
+    const Bytes picture = Picture(3, kW * 3);
+    struct Case { int32_t radius, levels, mode; };
+    for (const Case c : {Case{1, 2, 0}, Case{3, 20, 0}, Case{4, 127, 1}, Case{2, 256, 2}, Case{5, 9, 3}}) {
+        SCOPED_TRACE(testing::Message() << "radius " << c.radius << " levels " << c.levels << " mode " << c.mode);
+        Bytes out(picture.size(), 0), want(picture.size(), 0);
+        ASSERT_NE(ISE3OilPaintRGB(picture.data(), kW, kH, kW * 3, out.data(), kW * 3, c.radius, c.levels, c.mode), 0);
+        for (int32_t y = 0; y < kH; ++y)
+            for (int32_t x = 0; x < kW; ++x) {
+                std::vector<int32_t> count(c.levels), sum(c.levels * 3);
+                for (int32_t j = -c.radius; j <= c.radius; ++j)
+                    for (int32_t i = -c.radius; i <= c.radius; ++i) {
+                        if ((c.mode & 1) && i * i + j * j > c.radius * c.radius)
+                            continue;
+                        const uint8_t* q = &picture[(std::clamp(y + j, 0, kH - 1) * kW + std::clamp(x + i, 0, kW - 1)) * 3];
+                        const int32_t v = (c.mode & 2) ? std::max({q[0], q[1], q[2]}) : (q[0] + q[1] + q[2]) / 3;
+                        const int32_t b = v * c.levels / 256;
+                        ++count[b];
+                        for (int32_t k = 0; k < 3; ++k)
+                            sum[b * 3 + k] += q[k];
+                    }
+                const int32_t best = int32_t(std::max_element(count.begin(), count.end()) - count.begin());
+                for (int32_t k = 0; k < 3; ++k)
+                    want[(y * kW + x) * 3 + k] = uint8_t((sum[best * 3 + k] + count[best] / 2) / count[best]);
+            }
+        EXPECT_EQ(out, want);
+    }
+}
+
+TEST(OwnOperations, DirectionalBlursSpreadAlongTheirDirection)
+{
+    // A bright dot on black: the linear blur at 0 degrees spreads it along its row only, evenly about
+    // the dot; the radial blur keeps the centre pixel (it turns about it); none depends on the processor.
+    constexpr int32_t w = 41, h = 31;
+    Bytes dot(w * h * 4, 0);
+    for (int32_t c = 0; c < 4; ++c)
+        dot[(15 * w + 20) * 4 + c] = 255;
+    Bytes line(dot.size()), turned(dot.size()), plain(dot.size());
+    ASSERT_NE(ISE3MotionBlur(dot.data(), w, h, w * 4, line.data(), w * 4, 4, 0.0f, 8.0f, 15, 0), 0);
+    int32_t total = 0;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const int32_t v = line[(y * w + x) * 4];
+            if (y != 15)
+                ASSERT_EQ(v, 0) << x << ", " << y;
+            else
+                ASSERT_EQ(v, line[(y * w + (40 - x)) * 4]) << "symmetric about the dot at " << x;
+            total += v;
+        }
+    EXPECT_GE(total, 230) << "the dot's light is kept (up to rounding)";
+    EXPECT_LE(line[(15 * w + 20) * 4], 64) << "and spread";
+    Bytes centre(dot.size(), 90);
+    for (int32_t c = 0; c < 4; ++c)
+        centre[(15 * w + 20) * 4 + c] = 200;
+    ASSERT_NE(ISE3MotionBlur(centre.data(), w, h, w * 4, turned.data(), w * 4, 4, 0.0f, 30.0f, 40, 1), 0);
+    EXPECT_EQ(turned[(15 * w + 20) * 4], 200);
+    cv::setUseOptimized(false);
+    const int32_t ok = ISE3MotionBlur(centre.data(), w, h, w * 4, plain.data(), w * 4, 4, 0.0f, 30.0f, 40, 1);
+    cv::setUseOptimized(true);
+    ASSERT_NE(ok, 0);
+    EXPECT_EQ(plain, turned);
+}
+
 // The connected region as a plain breadth-first walk over 4-neighbours within tol of the seed colour.
 Bytes ReferenceRegion(const Bytes& p, int32_t stride, int32_t bpp, int32_t sx, int32_t sy, int32_t tol, uint32_t channels)
 {
