@@ -457,10 +457,16 @@ void Noise(Painter& p, const Values& v, uint32_t seed)
             [&](int32_t x, int32_t y, int32_t c) { return Lattice(x / bw, y / bh, seed * 3 + static_cast<uint32_t>(c)); });
 }
 
-// Blobs: v4 soft discs of radius up to v5, random colours with v14.
+// Blobs: v4 soft discs of radius v5 x (0.25 .. 1), random colours with v14; at most as many as cover
+// about 60 % of the picture with their mean area, at least one.
+// Decision: large blobs come fewer, so a large size gives large separate blobs rather than a picture
+// buried under thousands of them.
 void Blobs(Painter& p, const Values& v, Random& r)
 {
-    for (int32_t i = 0, n = Count(v[4]); i < n && !p.Spent(); ++i) {
+    const double meanRadius = std::max(1.0, v[5] * 0.625);
+    const double fit = 0.6 * p.im.w * p.im.h / (M_PI * meanRadius * meanRadius);
+    const int32_t n = std::min(Count(v[4]), std::max(1, static_cast<int32_t>(std::lround(fit))));
+    for (int32_t i = 0; i < n && !p.Spent(); ++i) {
         const double cx = Unit(r) * p.im.w, cy = Unit(r) * p.im.h;
         const Colour c = Pick(r, v[14], At(v, 7));
         p.Disc(cx, cy, std::max(1.0, v[5] * (0.25 + 0.75 * Unit(r))), true);
@@ -590,16 +596,33 @@ bool Divider(const Image& im, const Values& v)
     });
 }
 
-// Carpet: the top-left v3 x v4 pixels (at least 2 each) mirrored back and forth over the image.
+// Carpet: the picture woven into a plain-weave carpet of cells v3 x v4 pixels (at least 2 each):
+// cells alternate like a checkerboard between threads running across and threads running down, and
+// within a cell every thread (a quarter of the cell wide, 2 to 6 pixels) shows the picture along its
+// middle line, twisted along it, so the picture appears as woven yarn. A single cell across (or down)
+// weaves nothing that way, so a cell the size of the picture leaves it as it is.
+// Decision: a woven look made by moving pixels only, so the alpha pass of the effect moves
+// transparency with the yarn.
 bool Carpet(const Image& im, const Values& v)
 {
     const double tw = std::clamp(v[3], 2, im.w), th = std::clamp(v[4], 2, im.h);
-    const auto fold = [](double t, double n) {
-        const double period = 2 * n, f = t - std::floor(t / period) * period;
-        return f < n ? f : period - 1 - f;
+    const bool across = th < im.h, down = tw < im.w;
+    // Yarn a quarter of the cell wide (2 to 6 pixels): each position takes the middle line of its yarn,
+    // moved along the yarn by its distance from that line (the twist of the plies).
+    const auto yarn = [](double t, double cell, double& along) {
+        const double width = std::clamp(std::floor(cell / 4.0), 2.0, 6.0), start = std::floor(t / width) * width;
+        const double middle = start + (width - 1) * 0.5;
+        along += t - middle;
+        return middle;
     };
     return Distort(im, Outside::kClamp, [&](int32_t x, int32_t y, double& sx, double& sy) {
-        sx = fold(x, tw), sy = fold(y, th);
+        const int64_t i = static_cast<int64_t>(std::floor(x / tw)), j = static_cast<int64_t>(std::floor(y / th));
+        if ((i + j) % 2 == 0) {
+            if (across)
+                sy = yarn(y, th, sx);
+        } else if (down) {
+            sx = yarn(x, tw, sy);
+        }
     });
 }
 

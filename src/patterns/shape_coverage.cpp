@@ -34,6 +34,13 @@ void RoundRows(const ShapeCoverage& shape, double cy, double reach, Row&& row)
     }
 }
 
+// Soft edge: full within 0.6 r, then a smooth step t^2 (3 - 2 t) down to none at r.
+inline double Soft(double r, double d) noexcept
+{
+    const double t = std::clamp((r - d) / (0.4 * r), 0.0, 1.0);
+    return t * t * (3 - 2 * t);
+}
+
 // Antialiased edge: full inside radius - 1/2, none beyond radius + 1/2.
 inline double Edge(double radius, double distance) noexcept { return std::clamp(radius + 0.5 - distance, 0.0, 1.0); }
 
@@ -65,7 +72,7 @@ void ShapeCoverage::Disc(double cx, double cy, double r, bool soft) noexcept
         ColumnRange(cx - half, cx + half, w, left, right);
         for (int32_t x = left; x <= right; ++x) {
             const double dx = x - cx, d = std::sqrt(dx * dx + dy * dy);
-            Cover(x, y, soft ? (d < r ? (1 - d / r) * (1 - d / r) : 0) : Edge(r, d));
+            Cover(x, y, soft ? Soft(r, d) : Edge(r, d));
         }
     });
 }

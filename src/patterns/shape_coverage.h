@@ -35,7 +35,8 @@ struct ShapeCoverage {
             cover.data[i] = c;
     }
 
-    // Disc of radius r about (cx, cy); soft gives (1 - d / r)^2 instead of the antialiased edge.
+    // Disc of radius r about (cx, cy); soft gives a solid core to 0.6 r and a smooth step to the rim
+    // instead of the antialiased edge.
     void Disc(double cx, double cy, double r, bool soft) noexcept;
     // The points within radius of the segment a-b.
     void Capsule(double ax, double ay, double bx, double by, double radius) noexcept;

@@ -36,7 +36,10 @@ TEST(ShapeCoverage, SpansEqualAnEveryPixelEvaluation)
         {"disc", [](ShapeCoverage& s) { s.Disc(40.3, 30.7, 12.4, false); },
          [](double x, double y) { return Edge(12.4, std::hypot(x - 40.3, y - 30.7)); }},
         {"soft disc", [](ShapeCoverage& s) { s.Disc(90.0, 10.0, 25.0, true); },
-         [](double x, double y) { const double d = std::hypot(x - 90, y - 10); return d < 25 ? (1 - d / 25) * (1 - d / 25) : 0.0; }},
+         [](double x, double y) {
+             const double t = std::clamp((25 - std::hypot(x - 90, y - 10)) / 10.0, 0.0, 1.0);
+             return t * t * (3 - 2 * t);
+         }},
         {"steep capsule", [](ShapeCoverage& s) { s.Capsule(10.2, -5.0, 30.9, 80.0, 3.5); },
          [](double x, double y) { return Edge(3.5, SegmentDistance(x, y, 10.2, -5.0, 30.9, 80.0)); }},
         {"flat capsule", [](ShapeCoverage& s) { s.Capsule(-20.0, 33.3, 120.0, 35.1, 0.5); },
