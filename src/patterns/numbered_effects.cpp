@@ -242,15 +242,22 @@ struct Painter {
     {
         const double o = std::clamp(opacity, 0.0, 1.0);
         const int32_t s[3] = {std::clamp(colour.b, 0, 255), std::clamp(colour.g, 0, 255), std::clamp(colour.r, 0, 255)};
-        shape.Drain([&](uint32_t i, float c) {
-            const double k = c * o;
-            if (k <= 0)
-                return;
-            uint8_t* p = im.px + static_cast<size_t>(i) * 4;
-            for (int32_t ch = 0; ch < 3; ++ch)
-                p[ch] = ToByte(p[ch] + (BlendByte(p[ch], s[ch], mode) - p[ch]) * k);
-            p[kAlpha] = ToByte(p[kAlpha] + (255 - p[kAlpha]) * k);
-        });
+        // The mode is decided once per shape, not per channel of every pixel.
+        const auto each = [&](auto blend) {
+            shape.Drain([&](uint32_t i, float c) {
+                const double k = c * o;
+                if (k <= 0)
+                    return;
+                uint8_t* p = im.px + static_cast<size_t>(i) * 4;
+                for (int32_t ch = 0; ch < 3; ++ch)
+                    p[ch] = ToByte(p[ch] + (blend(p[ch], s[ch]) - p[ch]) * k);
+                p[kAlpha] = ToByte(p[kAlpha] + (255 - p[kAlpha]) * k);
+            });
+        };
+        if (mode < 0 || mode > 11)
+            each([](int32_t, int32_t source) { return source; });
+        else
+            each([this](int32_t d, int32_t source) { return BlendByte(d, source, mode); });
     }
     // Per-pixel level 0 .. 1 merged with colour x level (or three independent levels).
     template <class Level>
@@ -362,7 +369,11 @@ void Splines(Painter& p, const Values& v, Random& r)
         const double bend = std::clamp(v[5], 0, 64) / 64.0 * span * Signed(r);
         const double mx = (ax + bx) / 2 - std::sin(angle) * bend, my = (ay + by) / 2 + std::cos(angle) * bend;
         const Colour c = Pick(r, v[16], At(v, 9));
-        const int32_t steps = std::max(4, static_cast<int32_t>(span / 2));
+        // Segments enough that the chords stay within a fifth of a pixel of the curve: a quadratic's
+        // chords of n equal steps deviate by at most |a - 2 m + b| / (8 n^2).
+        const double bendLength = std::hypot(ax - 2 * mx + bx, ay - 2 * my + by);
+        const int32_t steps = std::clamp(static_cast<int32_t>(std::ceil(std::sqrt(bendLength / (8 * 0.2)))), 1,
+                                         std::max(4, static_cast<int32_t>(span / 2)));
         double px = ax, py = ay;
         for (int32_t s = 1; s <= steps; ++s) {
             const double t = static_cast<double>(s) / steps, u = 1 - t;
@@ -374,17 +385,37 @@ void Splines(Painter& p, const Values& v, Random& r)
     }
 }
 
-// A random walk of `steps` one-pixel steps turning by up to `turn` degrees per step.
+// A random walk of `steps` two-pixel steps turning by up to `turn` degrees per step. Runs of steps
+// that stay within a tenth of the thickness (at least a third of a pixel) of one straight segment are
+// drawn as that segment, so a thick walk does not cost its thickness again for every step.
 void Walk(Painter& p, Random& r, double steps, double turn, double thickness)
 {
     steps = std::min(steps, 2.0 * (p.im.w + p.im.h));
     double x = Unit(r) * p.im.w, y = Unit(r) * p.im.h, angle = Unit(r) * 2 * M_PI;
+    const double tolerance = std::max(1.0 / 3.0, thickness * 0.1);
+    double ax = x, ay = y;                          // start of the segment being gathered
+    std::vector<std::pair<double, double>> between; // points passed since
+    const auto straight = [&](double bx, double by) {
+        const double len = std::hypot(bx - ax, by - ay);
+        if (len < 1e-9)
+            return true;
+        for (const auto& [px, py] : between)
+            if (std::fabs((px - ax) * (by - ay) - (py - ay) * (bx - ax)) / len > tolerance)
+                return false;
+        return true;
+    };
     for (int32_t s = 0; s < static_cast<int32_t>(steps) && !p.Spent(); ++s) {
         angle += Signed(r) * turn * (M_PI / 180);
         const double nx = x + std::cos(angle) * 2, ny = y + std::sin(angle) * 2;
-        p.Line(x, y, nx, ny, thickness);
+        if (!straight(nx, ny)) {
+            p.Line(ax, ay, x, y, thickness);
+            ax = x, ay = y;
+            between.clear();
+        }
+        between.emplace_back(x, y);
         x = nx, y = ny;
     }
+    p.Line(ax, ay, x, y, thickness);
 }
 
 // Worms: v4 walks of v5 / 2 steps turning up to v6 / 10 degrees, thickness v7, opacity v16 %, random

@@ -70,9 +70,19 @@ void ShapeCoverage::Disc(double cx, double cy, double r, bool soft) noexcept
     RoundRows(*this, cy, reach, [&](int32_t y, double dy, double half) {
         int32_t left, right;
         ColumnRange(cx - half, cx + half, w, left, right);
+        budget -= right - left + 1;
+        const size_t row = static_cast<size_t>(y) * static_cast<size_t>(w);
+        // Inside r - 1/2 the hard edge is full without a square root.
+        const double full2 = !soft && r > 0.5 ? (r - 0.5) * (r - 0.5) : -1.0;
         for (int32_t x = left; x <= right; ++x) {
-            const double dx = x - cx, d = std::sqrt(dx * dx + dy * dy);
-            Cover(x, y, soft ? Soft(r, d) : Edge(r, d));
+            const double dx = x - cx, d2 = dx * dx + dy * dy;
+            if (d2 <= full2) {
+                CoverInside(row + static_cast<size_t>(x), 1.0);
+                continue;
+            }
+            const double d = std::sqrt(d2), k = soft ? Soft(r, d) : Edge(r, d);
+            if (k > 0)
+                CoverInside(row + static_cast<size_t>(x), k);
         }
     });
 }
@@ -97,23 +107,22 @@ void ShapeCoverage::Capsule(double ax, double ay, double bx, double by, double r
     const double minX = std::min(ax, bx) - reach - 1, maxX = std::max(ax, bx) + reach + 1;
     for (int32_t y = top; y <= bottom && !Spent(); ++y) {
         double low = minX, high = maxX;
-        // Within the strip |(p - a) x u| <= reach + 1 about the segment's line.
+        // Within the strip |(p - a) x u| < reach about the segment's line (and a pixel to spare).
         if (std::fabs(uy) > 1e-6) {
-            const double xLine = ax + (y - ay) * ux / uy, half = (reach + 1) / std::fabs(uy);
+            const double xLine = ax + (y - ay) * ux / uy, half = reach / std::fabs(uy) + 1;
             low = std::max(low, xLine - half), high = std::min(high, xLine + half);
         }
         int32_t left, right;
         ColumnRange(low, high, w, left, right);
-        const double py = y - ay;
+        budget -= right - left + 1;
+        const double py = y - ay, along = py * uy;
+        const size_t row = static_cast<size_t>(y) * static_cast<size_t>(w);
         for (int32_t x = left; x <= right; ++x) {
             const double px = x - ax;
-            const double t = std::clamp(px * ux + py * uy, 0.0, length);
+            const double t = std::clamp(px * ux + along, 0.0, length);
             const double ex = px - t * ux, ey = py - t * uy, d2 = ex * ex + ey * ey;
-            --budget;
-            if (d2 >= r2out)
-                continue;
-            ++budget; // Cover counts it
-            Cover(x, y, d2 <= r2in ? 1.0 : Edge(r, std::sqrt(d2)));
+            if (d2 < r2out)
+                CoverInside(row + static_cast<size_t>(x), d2 <= r2in ? 1.0 : Edge(r, std::sqrt(d2)));
         }
     }
 }
@@ -126,6 +135,10 @@ void ShapeCoverage::Ring(double cx, double cy, double inner, double outer) noexc
     if (Spent() || !(std::fabs(cx) < 8 * side && std::fabs(cy) < 8 * side))
         return;
     const double reach = outer + 0.5, hole = inner - 0.5;
+    // Squared radii: nothing beyond outer + 1/2 or inside inner - 1/2, full between the inner + 1/2 and
+    // outer - 1/2.
+    const double out2 = reach * reach, in2 = hole > 0 ? hole * hole : -1.0;
+    const double fullOut2 = outer > 0.5 ? (outer - 0.5) * (outer - 0.5) : -1.0, fullIn2 = (inner + 0.5) * (inner + 0.5);
     RoundRows(*this, cy, reach, [&](int32_t y, double dy, double half) {
         // Inside the hole (less a pixel) nothing is covered: skip that run of the row.
         const double skip2 = (hole - 1) * (hole - 1) - dy * dy;
@@ -133,9 +146,20 @@ void ShapeCoverage::Ring(double cx, double cy, double inner, double outer) noexc
         const auto run = [&](double from, double to) {
             int32_t left, right;
             ColumnRange(from, to, w, left, right);
+            budget -= right - left + 1;
+            const size_t row = static_cast<size_t>(y) * static_cast<size_t>(w);
             for (int32_t x = left; x <= right; ++x) {
-                const double dx = x - cx, d = std::sqrt(dx * dx + dy * dy);
-                Cover(x, y, std::min(Edge(outer, d), std::clamp(d - inner + 0.5, 0.0, 1.0)));
+                const double dx = x - cx, d2 = dx * dx + dy * dy;
+                if (d2 >= out2 || d2 <= in2)
+                    continue;
+                if (d2 <= fullOut2 && d2 >= fullIn2) {
+                    CoverInside(row + static_cast<size_t>(x), 1.0);
+                    continue;
+                }
+                const double d = std::sqrt(d2);
+                const double k = std::min(Edge(outer, d), std::clamp(d - inner + 0.5, 0.0, 1.0));
+                if (k > 0)
+                    CoverInside(row + static_cast<size_t>(x), k);
             }
         };
         if (skip < 0) {

@@ -35,6 +35,16 @@ struct ShapeCoverage {
             cover.data[i] = c;
     }
 
+    // Cover without the bounds check or the budget count (callers clip and count a row at a time).
+    void CoverInside(size_t i, double k) noexcept
+    {
+        const float c = static_cast<float>(k < 1.0 ? k : 1.0);
+        if (cover.data[i] == 0.0f)
+            touched.push_back(static_cast<uint32_t>(i));
+        if (c > cover.data[i])
+            cover.data[i] = c;
+    }
+
     // Disc of radius r about (cx, cy); soft gives a solid core to 0.6 r and a smooth step to the rim
     // instead of the antialiased edge.
     void Disc(double cx, double cy, double r, bool soft) noexcept;
