@@ -53,16 +53,7 @@ int32_t IS3FloodFillImage(uint8_t* pixels, int32_t width, int32_t height, int32_
     if (!region.Allocate(static_cast<size_t>(width) * static_cast<size_t>(height)) ||
         !ConnectedMatches(pixels, width, height, bpp, stride, region.data, width, point.x, point.y, 7, tol))
         return 0;
-    for (int32_t y = 0; y < height; ++y) {
-        const uint8_t* marks = region.data + static_cast<size_t>(y) * width;
-        uint8_t* q = At(pixels, stride, bpp, 0, y);
-        for (int32_t x = 0; x < width; ++x, q += bpp)
-            if (marks[x]) {
-                q[0] = static_cast<uint8_t>(colour);
-                q[1] = static_cast<uint8_t>(colour >> 8);
-                q[2] = static_cast<uint8_t>(colour >> 16);
-            }
-    }
+    PaintMarked(pixels, width, height, bpp, stride, region.data, width, colour);
     return 1;
 }
 
