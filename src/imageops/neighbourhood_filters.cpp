@@ -339,26 +339,26 @@ int32_t IS3UnsharpMaskImage(const uint8_t* src, int32_t width, int32_t height, i
         return 0;
     // Decision: see the declaration; strength in percent, threshold in tenths of the level range.
     const int32_t percent = std::clamp(strength, 0, 255);
-    const double threshold = std::isfinite(thresholdFraction) ? std::clamp(thresholdFraction, 0.0, 1.0) * 25.5 : 0.0;
+    // |d| >= fraction x 25.5 for whole d is |d| >= the rounded-up bound.
+    const int32_t threshold = std::isfinite(thresholdFraction)
+                                  ? static_cast<int32_t>(std::ceil(std::clamp(thresholdFraction, 0.0, 1.0) * 25.5))
+                                  : 0;
     const double sigma = std::isfinite(radius) ? std::clamp(radius, 0.0, 200.0) : 0.0;
     const int32_t bpp = bytesPerPixel;
     return ocv::Masked(src, srcStride, dst, dstStride, width, height, bpp, channelMask,
                        [&](const cv::Mat& in, const cv::Mat& out) {
                            cv::Mat blurred;
+                           // Decision: the mask's blur reaches 2.5 sigma (the tail beyond adds nothing visible
+                           // to a sharpening mask).
+                           const int32_t ksize = 2 * static_cast<int32_t>(std::ceil(2.5 * sigma)) + 1;
                            if (sigma > 0)
-                               cv::GaussianBlur(in, blurred, cv::Size(0, 0), sigma, sigma, cv::BORDER_REPLICATE);
+                               cv::GaussianBlur(in, blurred, cv::Size(ksize, ksize), sigma, sigma, cv::BORDER_REPLICATE);
                            else
                                blurred = in;
                            const size_t rowBytes = static_cast<size_t>(width) * static_cast<size_t>(bpp);
-                           for (int32_t y = 0; y < height; ++y) {
-                               const uint8_t* v = in.ptr<uint8_t>(y);
-                               const uint8_t* b = blurred.ptr<uint8_t>(y);
-                               uint8_t* o = const_cast<uint8_t*>(out.ptr<uint8_t>(y));
-                               for (size_t i = 0; i < rowBytes; ++i) {
-                                   const int32_t d = v[i] - b[i];
-                                   o[i] = (d < 0 ? -d : d) >= threshold ? ToByte(v[i] + d * percent / 100) : v[i];
-                               }
-                           }
+                           for (int32_t y = 0; y < height; ++y)
+                               UnsharpCombine(in.ptr<uint8_t>(y), blurred.ptr<uint8_t>(y),
+                                              const_cast<uint8_t*>(out.ptr<uint8_t>(y)), rowBytes, percent, threshold);
                        });
 }
 

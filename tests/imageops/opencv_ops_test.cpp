@@ -94,7 +94,7 @@ std::vector<Op> Ops()
         {"unsharp", [](const uint8_t* s, uint8_t* d) { return IS3UnsharpMaskImage(s, kW, kH, 4, kStride, d, kStride, 150, 0.2, 1.5, 15); },
          [](const cv::Mat& s, cv::Mat& d) {
              cv::Mat b;
-             cv::GaussianBlur(s, b, {0, 0}, 1.5, 1.5, cv::BORDER_REPLICATE);
+             cv::GaussianBlur(s, b, {9, 9}, 1.5, 1.5, cv::BORDER_REPLICATE); // reach 2.5 sigma
              d.create(s.size(), s.type());
              for (int32_t y = 0; y < s.rows; ++y)
                  for (int32_t i = 0; i < s.cols * 4; ++i) {
