@@ -364,7 +364,7 @@ Canvas& TheCanvas()
 
 
 // Every slider at 500 (the middle), flags and styles 0 (white, normal merge), unless said.
-void Effect(benchmark::State& state, const char* name, std::vector<int32_t> sliders = {})
+void Effect(benchmark::State& state, const char* name, std::vector<int32_t> sliders = {}, const char* label = "")
 {
     Canvas& canvas = TheCanvas();
     sliders.resize(6, 500);
@@ -397,7 +397,7 @@ void Effect(benchmark::State& state, const char* name, std::vector<int32_t> slid
     state.counters["effect_ms"] = r.ours * 1e3;
     state.counters["blur_ms"] = r.peer * 1e3;
     state.counters["times_blur"] = r.ours / r.peer;
-    results[std::string("effect ") + name] = r;
+    results[std::string("effect ") + name + label] = r;
 }
 
 void Summary()
@@ -450,6 +450,12 @@ int main(int argc, char** argv)
     for (const char* name : {"Rectangles", "Trees", "Splines", "Circles", "Worms", "Lines", "Fibers", "Motion Blur",
                              "Radial Blur", "Zoom Blur", "Oil Paint"})
         benchmark::RegisterBenchmark((std::string("BM_Effect/") + name).c_str(), [name](benchmark::State& s) { Effect(s, name); })
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    // The generators again with the shape count at a tenth (slider 1 = 100), the other sliders in the middle.
+    for (const char* name : {"Rectangles", "Trees", "Splines", "Circles", "Worms", "Lines", "Fibers"})
+        benchmark::RegisterBenchmark((std::string("BM_EffectFewer/") + name).c_str(),
+                                     [name](benchmark::State& s) { Effect(s, name, {100}, " (slider 1 = 100)"); })
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);

@@ -237,27 +237,49 @@ struct Painter {
     {
         shape.Ring(cx, cy, radius - thickness * 0.5, radius + thickness * 0.5);
     }
-    // p' = p + (blend(p, colour) - p) x coverage x opacity on the touched pixels; alpha rises alike.
+    // p' = p + (blend(p, colour) - p) x coverage x opacity; alpha rises alike. kNormal: the blend is the
+    // colour itself (the mode decided once per shape, not per channel of every pixel).
+    struct Ink {
+        uint8_t* px;
+        int32_t mode;
+        int32_t s[3];
+        double opacity;
+    };
+    template <bool kNormal>
+    static void MergePixel(void* context, size_t i, float c) noexcept
+    {
+        const Ink& ink = *static_cast<const Ink*>(context);
+        const double k = c * ink.opacity;
+        if (k <= 0)
+            return;
+        uint8_t* p = ink.px + i * 4;
+        for (int32_t ch = 0; ch < 3; ++ch)
+            p[ch] = ToByte(p[ch] + ((kNormal ? ink.s[ch] : BlendByte(p[ch], ink.s[ch], ink.mode)) - p[ch]) * k);
+        p[kAlpha] = ToByte(p[kAlpha] + (255 - p[kAlpha]) * k);
+    }
+    Ink MakeInk(Colour colour, double opacity) const noexcept
+    {
+        return Ink{im.px, mode, {std::clamp(colour.b, 0, 255), std::clamp(colour.g, 0, 255), std::clamp(colour.r, 0, 255)},
+                   std::clamp(opacity, 0.0, 1.0)};
+    }
+    bool Normal() const noexcept { return mode < 0 || mode > 11; }
+    // Merges the shape drawn so far (the maximum coverage of its parts) and clears it.
     void Merge(Colour colour, double opacity) noexcept
     {
-        const double o = std::clamp(opacity, 0.0, 1.0);
-        const int32_t s[3] = {std::clamp(colour.b, 0, 255), std::clamp(colour.g, 0, 255), std::clamp(colour.r, 0, 255)};
-        // The mode is decided once per shape, not per channel of every pixel.
-        const auto each = [&](auto blend) {
-            shape.Drain([&](uint32_t i, float c) {
-                const double k = c * o;
-                if (k <= 0)
-                    return;
-                uint8_t* p = im.px + static_cast<size_t>(i) * 4;
-                for (int32_t ch = 0; ch < 3; ++ch)
-                    p[ch] = ToByte(p[ch] + (blend(p[ch], s[ch]) - p[ch]) * k);
-                p[kAlpha] = ToByte(p[kAlpha] + (255 - p[kAlpha]) * k);
-            });
-        };
-        if (mode < 0 || mode > 11)
-            each([](int32_t, int32_t source) { return source; });
-        else
-            each([this](int32_t d, int32_t source) { return BlendByte(d, source, mode); });
+        Ink ink = MakeInk(colour, opacity);
+        const auto merge = Normal() ? &MergePixel<true> : &MergePixel<false>;
+        shape.Drain([&](uint32_t i, float c) { merge(&ink, i, c); });
+    }
+    // A shape of one primitive (draw covers each pixel once) merged as it is drawn, without the plane.
+    template <class Draw>
+    void Direct(Colour colour, double opacity, Draw&& draw) noexcept
+    {
+        Ink ink = MakeInk(colour, opacity);
+        shape.sink = Normal() ? &MergePixel<true> : &MergePixel<false>;
+        shape.sinkContext = &ink;
+        draw();
+        shape.sink = nullptr;
+        shape.sinkContext = nullptr;
     }
     // Per-pixel level 0 .. 1 merged with colour x level (or three independent levels).
     template <class Level>
@@ -301,8 +323,7 @@ void Lines(Painter& p, const Values& v, Random& r)
         const double angle = (v[6] + Percent(v[17]) * 180 * Signed(r)) * (M_PI / 180);
         const double dx = std::cos(angle) * length * 0.5, dy = std::sin(angle) * length * 0.5;
         const Colour c = Pick(r, v[15], At(v, 8));
-        p.Line(cx - dx, cy - dy, cx + dx, cy + dy, std::max(1, v[7]));
-        p.Merge(c, Percent(v[18]));
+        p.Direct(c, Percent(v[18]), [&] { p.Line(cx - dx, cy - dy, cx + dx, cy + dy, std::max(1, v[7])); });
     }
 }
 
@@ -312,8 +333,7 @@ void Points(Painter& p, const Values& v, Random& r)
     for (int32_t i = 0, n = Count(v[4]); i < n && !p.Spent(); ++i) {
         const double cx = Unit(r) * p.im.w, cy = Unit(r) * p.im.h;
         const Colour c = Pick(r, v[13], At(v, 6));
-        p.Disc(cx, cy, std::max(1, v[5]) * 0.5);
-        p.Merge(c, Percent(v[14]));
+        p.Direct(c, Percent(v[14]), [&] { p.Disc(cx, cy, std::max(1, v[5]) * 0.5); });
     }
 }
 
@@ -325,11 +345,12 @@ void Circles(Painter& p, const Values& v, Random& r)
         const double cx = Unit(r) * p.im.w, cy = Unit(r) * p.im.h;
         const double radius = std::clamp(v[5] * (1 - Percent(v[17]) * Unit(r)), 1.0, 2.0 * std::max(p.im.w, p.im.h));
         const Colour c = Pick(r, v[15], At(v, 8));
-        if (v[16] || v[7] <= 0)
-            p.Disc(cx, cy, radius);
-        else
-            p.Ring(cx, cy, radius, v[7]);
-        p.Merge(c, Percent(v[18]));
+        p.Direct(c, Percent(v[18]), [&] {
+            if (v[16] || v[7] <= 0)
+                p.Disc(cx, cy, radius);
+            else
+                p.Ring(cx, cy, radius, v[7]);
+        });
     }
 }
 
@@ -346,14 +367,10 @@ void Rectangles(Painter& p, const Values& v, Random& r)
         if (v[16] || v[7] <= 0) {
             const int32_t top = std::max(0, static_cast<int32_t>(cy - h)), bottom = std::min(p.im.h - 1, static_cast<int32_t>(cy + h));
             const int32_t left = std::max(0, static_cast<int32_t>(cx - w)), right = std::min(p.im.w - 1, static_cast<int32_t>(cx + w));
-            p.shape.Box(left, top, right, bottom);
+            p.Direct(c, Percent(v[18]), [&] { p.shape.Box(left, top, right, bottom); });
         } else {
-            p.Line(cx - w, cy - h, cx + w, cy - h, v[7]);
-            p.Line(cx + w, cy - h, cx + w, cy + h, v[7]);
-            p.Line(cx + w, cy + h, cx - w, cy + h, v[7]);
-            p.Line(cx - w, cy + h, cx - w, cy - h, v[7]);
+            p.Direct(c, Percent(v[18]), [&] { p.shape.Frame(cx - w, cy - h, cx + w, cy + h, v[7] * 0.5); });
         }
-        p.Merge(c, Percent(v[18]));
     }
 }
 
@@ -500,8 +517,8 @@ void Blobs(Painter& p, const Values& v, Random& r)
     for (int32_t i = 0; i < n && !p.Spent(); ++i) {
         const double cx = Unit(r) * p.im.w, cy = Unit(r) * p.im.h;
         const Colour c = Pick(r, v[14], At(v, 7));
-        p.Disc(cx, cy, std::max(1.0, v[5] * (0.25 + 0.75 * Unit(r))), true);
-        p.Merge(c, 1.0);
+        const double radius = std::max(1.0, v[5] * (0.25 + 0.75 * Unit(r)));
+        p.Direct(c, 1.0, [&] { p.Disc(cx, cy, radius, true); });
     }
 }
 

@@ -171,6 +171,48 @@ void ShapeCoverage::Ring(double cx, double cy, double inner, double outer) noexc
     });
 }
 
+void ShapeCoverage::Frame(double left, double top, double right, double bottom, double radius) noexcept
+{
+    const double side = std::max(w, h);
+    const double r = std::clamp(radius, 0.5, 2 * side), reach = r + 0.5;
+    if (Spent() || !(std::fabs(left) < 8 * side && std::fabs(right) < 8 * side && std::fabs(top) < 8 * side &&
+                     std::fabs(bottom) < 8 * side))
+        return;
+    const double r2in = r > 0.5 ? (r - 0.5) * (r - 0.5) : -1.0;
+    int32_t firstRow, lastRow;
+    RowRange(top, bottom, reach + 1, h, firstRow, lastRow);
+    for (int32_t y = firstRow; y <= lastRow && !Spent(); ++y) {
+        const double dyOut = std::max({top - y, 0.0, y - bottom}), dyIn = std::min(y - top, bottom - y);
+        const size_t row = static_cast<size_t>(y) * static_cast<size_t>(w);
+        const auto run = [&](double from, double to) {
+            int32_t a, b;
+            ColumnRange(from, to, w, a, b);
+            budget -= b - a + 1;
+            for (int32_t x = a; x <= b; ++x) {
+                // Distance to the outline: outside the box to the box, inside to the nearest edge.
+                const double dxOut = std::max({left - x, 0.0, x - right});
+                double d2;
+                if (dxOut > 0 || dyOut > 0) {
+                    d2 = dxOut * dxOut + dyOut * dyOut;
+                } else {
+                    const double d = std::min({x - left, right - x, dyIn});
+                    d2 = d * d;
+                }
+                if (d2 < reach * reach)
+                    CoverInside(row + static_cast<size_t>(x), d2 <= r2in ? 1.0 : Edge(r, std::sqrt(d2)));
+            }
+        };
+        // Rows that cross the top or bottom edge's band take the whole width; the others only the two
+        // side bands.
+        if (std::fabs(y - top) < reach + 1 || std::fabs(y - bottom) < reach + 1 || right - left < 2 * reach + 2) {
+            run(left - reach - 1, right + reach + 1);
+        } else {
+            run(left - reach - 1, left + reach + 1);
+            run(right - reach - 1, right + reach + 1);
+        }
+    }
+}
+
 void ShapeCoverage::Box(int32_t left, int32_t top, int32_t right, int32_t bottom) noexcept
 {
     for (int32_t y = std::max(top, 0); y <= std::min(bottom, h - 1) && !Spent(); ++y)

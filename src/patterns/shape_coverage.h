@@ -18,6 +18,10 @@ struct ShapeCoverage {
     // Decision: a run evaluates at most 2000 x w x h + 10^6 pixels for its shapes; controls beyond the
     // slider range stop there instead of running for hours.
     int64_t budget = 0;
+    // When set, every covered pixel goes straight to sink(sinkContext, index, coverage) instead of the
+    // plane: for shapes drawn by one primitive, which covers each pixel once.
+    void (*sink)(void*, size_t, float) = nullptr;
+    void* sinkContext = nullptr;
 
     bool Begin(int32_t width, int32_t height);
     bool Spent() const noexcept { return budget <= 0; }
@@ -27,18 +31,17 @@ struct ShapeCoverage {
         --budget;
         if (x < 0 || y < 0 || x >= w || y >= h || !(k > 0))
             return;
-        const size_t i = static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x);
-        const float c = static_cast<float>(k < 1.0 ? k : 1.0);
-        if (cover.data[i] == 0.0f)
-            touched.push_back(static_cast<uint32_t>(i));
-        if (c > cover.data[i])
-            cover.data[i] = c;
+        CoverInside(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x), k);
     }
 
     // Cover without the bounds check or the budget count (callers clip and count a row at a time).
     void CoverInside(size_t i, double k) noexcept
     {
         const float c = static_cast<float>(k < 1.0 ? k : 1.0);
+        if (sink) {
+            sink(sinkContext, i, c);
+            return;
+        }
         if (cover.data[i] == 0.0f)
             touched.push_back(static_cast<uint32_t>(i));
         if (c > cover.data[i])
@@ -52,6 +55,9 @@ struct ShapeCoverage {
     void Capsule(double ax, double ay, double bx, double by, double radius) noexcept;
     // The points between the two radii about (cx, cy).
     void Ring(double cx, double cy, double inner, double outer) noexcept;
+    // The points within radius of the outline of the box left .. right x top .. bottom (the four
+    // capsules of its edges as one shape).
+    void Frame(double left, double top, double right, double bottom, double radius) noexcept;
     // Full coverage of the inclusive box, clipped.
     void Box(int32_t left, int32_t top, int32_t right, int32_t bottom) noexcept;
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 
@@ -50,6 +51,14 @@ TEST(ShapeCoverage, SpansEqualAnEveryPixelEvaluation)
          [](double x, double y) {
              const double d = std::hypot(x - 50, y - 35);
              return std::min(Edge(26.0, d), std::clamp(d - 20.0 + 0.5, 0.0, 1.0));
+         }},
+        {"frame", [](ShapeCoverage& s) { s.Frame(12.5, 8.2, 70.3, 52.0, 4.0); },
+         [](double x, double y) {
+             double d = 1e9;
+             for (const auto& [ax, ay, bx, by] : {std::array{12.5, 8.2, 70.3, 8.2}, std::array{70.3, 8.2, 70.3, 52.0},
+                                                   std::array{70.3, 52.0, 12.5, 52.0}, std::array{12.5, 52.0, 12.5, 8.2}})
+                 d = std::min(d, SegmentDistance(x, y, ax, ay, bx, by));
+             return Edge(4.0, d);
          }},
         {"box", [](ShapeCoverage& s) { s.Box(-3, 60, 10, 90); },
          [](double x, double y) { return x <= 10 && y >= 60 ? 1.0 : 0.0; }},
