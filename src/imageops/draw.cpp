@@ -8,6 +8,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "engine/buffer.h"
+#include "imageops/box_gaussian.h"
 #include "imageops/opencv_bridge.h"
 
 namespace tav::bindings {
@@ -211,6 +212,10 @@ int32_t IS40_GaussianBlurImage(const uint8_t* src, int32_t width, int32_t height
     // is limited there (the box passes then stay proportional to the image).
     sigma = std::min(sigma, 4.0 * std::max(width, height));
     const BlurPlan plan = PlanBlur(sigma);
+    // Integer box passes while the sums fit (boxes up to 8191 wide).
+    if (plan.boxes && plan.boxRadius[2] < 4096 && BoxGaussian(src, width, height, bytesPerPixel, srcStride, dst,
+                                                               dstStride, plan.boxRadius))
+        return 1;
     // Horizontal pass into a float image, then the vertical pass over blocks of 16 adjacent values
     // (gathered into columns so each block walks memory row by row). Every value sees the same
     // arithmetic in the same order whichever block it is in.

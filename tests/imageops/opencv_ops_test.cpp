@@ -13,6 +13,7 @@
 
 #include "imageops/bilateral.h"
 #include "imageops/blur.h"
+#include "imageops/box_gaussian.h"
 #include "imageops/convert.h"
 #include "imageops/draw.h"
 #include "imageops/effects.h"
@@ -312,6 +313,50 @@ TEST(OwnOperations, DirectionalBlursSpreadAlongTheirDirection)
     cv::setUseOptimized(true);
     ASSERT_NE(ok, 0);
     EXPECT_EQ(plain, turned);
+}
+
+TEST(OwnOperations, BoxGaussianEqualsPlainBoxPasses)
+{
+    // Values x 16, each box mean trunc(sum / (2 r + 1) + 1/2) in single precision, edges repeated; rows
+    // first, then columns, the last rounding back to bytes.
+    for (int32_t bpp : {1, 3, 4}) {
+        SCOPED_TRACE(bpp);
+        const int32_t stride = kW * bpp + 3;
+        const Bytes picture = Picture(bpp, stride);
+        const int32_t radius[3] = {2, 3, 3};
+        std::vector<int32_t> v(static_cast<size_t>(kW) * kH * bpp), t(v.size());
+        for (int32_t y = 0; y < kH; ++y)
+            for (int32_t i = 0; i < kW * bpp; ++i)
+                v[y * kW * bpp + i] = picture[y * stride + i] << 4;
+        const auto box = [&](bool across, int32_t r, bool last, Bytes* out) {
+            const float scale = 1.0f / float(2 * r + 1);
+            for (int32_t y = 0; y < kH; ++y)
+                for (int32_t x = 0; x < kW; ++x)
+                    for (int32_t c = 0; c < bpp; ++c) {
+                        int32_t sum = 0;
+                        for (int32_t k = -r; k <= r; ++k) {
+                            const int32_t xx = across ? std::clamp(x + k, 0, kW - 1) : x;
+                            const int32_t yy = across ? y : std::clamp(y + k, 0, kH - 1);
+                            sum += v[(yy * kW + xx) * bpp + c];
+                        }
+                        const size_t at = (static_cast<size_t>(y) * kW + x) * bpp + c;
+                        if (last)
+                            (*out)[y * stride + x * bpp + c] = uint8_t(std::min(float(sum) * (scale / 16.0f) + 0.5f, 255.0f));
+                        else
+                            t[at] = int32_t(float(sum) * scale + 0.5f);
+                    }
+            v.swap(t);
+        };
+        Bytes want(picture.size(), 0xEE);
+        for (int32_t k = 0; k < 3; ++k)
+            box(true, radius[k], false, nullptr);
+        box(false, radius[0], false, nullptr);
+        box(false, radius[1], false, nullptr);
+        box(false, radius[2], true, &want);
+        Bytes out(picture.size(), 0xEE);
+        ASSERT_TRUE(BoxGaussian(picture.data(), kW, kH, bpp, stride, out.data(), stride, radius));
+        EXPECT_EQ(out, want);
+    }
 }
 
 // The connected region as a plain breadth-first walk over 4-neighbours within tol of the seed colour.
