@@ -288,14 +288,20 @@ bool ResampleRGBA(const uint8_t* src, int32_t srcWidth, int32_t srcHeight, int32
     Buffer<int16_t> middle;
     // Horizontal first when it has fewer rows to do (enlarging vertically), else vertical first.
     if (srcHeight <= dstHeight) {
+        // Horizontal rows made as the vertical pass first needs them, kept in a ring of `taps` rows (the
+        // windows' starts never go back).
         const size_t rowValues = static_cast<size_t>(dstWidth) * 4;
-        if (!middle.Allocate(rowValues * static_cast<size_t>(srcHeight)))
+        const int32_t ring = ay.taps;
+        if (!middle.Allocate(rowValues * static_cast<size_t>(ring)))
             return false;
-        for (int32_t y = 0; y < srcHeight; ++y)
-            Horizontal(src + static_cast<ptrdiff_t>(y) * srcStride, middle.data + rowValues * static_cast<size_t>(y), ax, simd);
+        int32_t made = 0; // source rows 0 .. made - 1 have been through the horizontal pass
         for (int32_t y = 0; y < dstHeight; ++y) {
+            const int32_t first = ay.start[static_cast<size_t>(y)];
+            for (made = std::max(made, first); made < first + ay.taps; ++made)
+                Horizontal(src + static_cast<ptrdiff_t>(made) * srcStride,
+                           middle.data + rowValues * static_cast<size_t>(made % ring), ax, simd);
             for (int32_t k = 0; k < ay.taps; ++k)
-                rows16[static_cast<size_t>(k)] = middle.data + rowValues * static_cast<size_t>(ay.start[static_cast<size_t>(y)] + k);
+                rows16[static_cast<size_t>(k)] = middle.data + rowValues * static_cast<size_t>((first + k) % ring);
             Vertical(rows16.data(), &ay.weights[static_cast<size_t>(y) * ay.taps], ay.taps,
                      dst + static_cast<ptrdiff_t>(y) * dstStride, rowValues, simd);
         }
