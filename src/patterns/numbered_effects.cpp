@@ -3,6 +3,7 @@
 // reads its values by index and ignores the others.
 #include "patterns/numbered_effects.h"
 
+#include <functional>
 #include <vector>
 
 #include "imageops/effect_common.h"
@@ -266,20 +267,48 @@ struct Painter {
     // Merges the shape drawn so far (the maximum coverage of its parts) and clears it.
     void Merge(Colour colour, double opacity) noexcept
     {
+        Flush();
         Ink ink = MakeInk(colour, opacity);
         const auto merge = Normal() ? &MergePixel<true> : &MergePixel<false>;
         shape.Drain([&](uint32_t i, float c) { merge(&ink, i, c); });
     }
-    // A shape of one primitive (draw covers each pixel once) merged as it is drawn, without the plane.
+    // Shapes of one primitive (draw covers each pixel once) are kept until Flush, which merges them
+    // band by band straight into the picture, without the plane: a band's pixels stay in cache while
+    // every shape crosses it, and each band sees the shapes in their order, so the picture is the same.
+    // Decision: when the budget runs out during a flush, the later bands get fewer shapes.
+    struct Deferred {
+        Ink ink;
+        std::function<void()> draw;
+    };
+    std::vector<Deferred> deferred;
     template <class Draw>
     void Direct(Colour colour, double opacity, Draw&& draw) noexcept
     {
-        Ink ink = MakeInk(colour, opacity);
+        try {
+            deferred.push_back({MakeInk(colour, opacity), std::function<void()>(std::forward<Draw>(draw))});
+        } catch (...) {
+            Flush();
+            Ink ink = MakeInk(colour, opacity);
+            shape.sink = Normal() ? &MergePixel<true> : &MergePixel<false>;
+            shape.sinkContext = &ink;
+            draw();
+            shape.sink = nullptr, shape.sinkContext = nullptr;
+        }
+    }
+    void Flush() noexcept
+    {
+        constexpr int32_t kBand = 64;
         shape.sink = Normal() ? &MergePixel<true> : &MergePixel<false>;
-        shape.sinkContext = &ink;
-        draw();
-        shape.sink = nullptr;
-        shape.sinkContext = nullptr;
+        for (int32_t top = 0; top < im.h && !deferred.empty(); top += kBand) {
+            shape.clipTop = top, shape.clipBottom = std::min(top + kBand, im.h) - 1;
+            for (Deferred& d : deferred) {
+                shape.sinkContext = &d.ink;
+                d.draw();
+            }
+        }
+        shape.clipTop = 0, shape.clipBottom = INT32_MAX;
+        shape.sink = nullptr, shape.sinkContext = nullptr;
+        deferred.clear();
     }
     // Per-pixel level 0 .. 1 merged with colour x level (or three independent levels).
     template <class Level>
@@ -323,7 +352,7 @@ void Lines(Painter& p, const Values& v, Random& r)
         const double angle = (v[6] + Percent(v[17]) * 180 * Signed(r)) * (M_PI / 180);
         const double dx = std::cos(angle) * length * 0.5, dy = std::sin(angle) * length * 0.5;
         const Colour c = Pick(r, v[15], At(v, 8));
-        p.Direct(c, Percent(v[18]), [&] { p.Line(cx - dx, cy - dy, cx + dx, cy + dy, std::max(1, v[7])); });
+        p.Direct(c, Percent(v[18]), [=, &p] { p.Line(cx - dx, cy - dy, cx + dx, cy + dy, std::max(1, v[7])); });
     }
 }
 
@@ -333,7 +362,7 @@ void Points(Painter& p, const Values& v, Random& r)
     for (int32_t i = 0, n = Count(v[4]); i < n && !p.Spent(); ++i) {
         const double cx = Unit(r) * p.im.w, cy = Unit(r) * p.im.h;
         const Colour c = Pick(r, v[13], At(v, 6));
-        p.Direct(c, Percent(v[14]), [&] { p.Disc(cx, cy, std::max(1, v[5]) * 0.5); });
+        p.Direct(c, Percent(v[14]), [=, &p] { p.Disc(cx, cy, std::max(1, v[5]) * 0.5); });
     }
 }
 
@@ -345,11 +374,13 @@ void Circles(Painter& p, const Values& v, Random& r)
         const double cx = Unit(r) * p.im.w, cy = Unit(r) * p.im.h;
         const double radius = std::clamp(v[5] * (1 - Percent(v[17]) * Unit(r)), 1.0, 2.0 * std::max(p.im.w, p.im.h));
         const Colour c = Pick(r, v[15], At(v, 8));
-        p.Direct(c, Percent(v[18]), [&] {
-            if (v[16] || v[7] <= 0)
+        const bool filled = v[16] || v[7] <= 0;
+        const int32_t thickness = v[7];
+        p.Direct(c, Percent(v[18]), [=, &p] {
+            if (filled)
                 p.Disc(cx, cy, radius);
             else
-                p.Ring(cx, cy, radius, v[7]);
+                p.Ring(cx, cy, radius, thickness);
         });
     }
 }
@@ -367,9 +398,10 @@ void Rectangles(Painter& p, const Values& v, Random& r)
         if (v[16] || v[7] <= 0) {
             const int32_t top = std::max(0, static_cast<int32_t>(cy - h)), bottom = std::min(p.im.h - 1, static_cast<int32_t>(cy + h));
             const int32_t left = std::max(0, static_cast<int32_t>(cx - w)), right = std::min(p.im.w - 1, static_cast<int32_t>(cx + w));
-            p.Direct(c, Percent(v[18]), [&] { p.shape.Box(left, top, right, bottom); });
+            p.Direct(c, Percent(v[18]), [=, &p] { p.shape.Box(left, top, right, bottom); });
         } else {
-            p.Direct(c, Percent(v[18]), [&] { p.shape.Frame(cx - w, cy - h, cx + w, cy + h, v[7] * 0.5); });
+            const double half = v[7] * 0.5;
+            p.Direct(c, Percent(v[18]), [=, &p] { p.shape.Frame(cx - w, cy - h, cx + w, cy + h, half); });
         }
     }
 }
@@ -518,7 +550,7 @@ void Blobs(Painter& p, const Values& v, Random& r)
         const double cx = Unit(r) * p.im.w, cy = Unit(r) * p.im.h;
         const Colour c = Pick(r, v[14], At(v, 7));
         const double radius = std::max(1.0, v[5] * (0.25 + 0.75 * Unit(r)));
-        p.Direct(c, 1.0, [&] { p.Disc(cx, cy, radius, true); });
+        p.Direct(c, 1.0, [=, &p] { p.Disc(cx, cy, radius, true); });
     }
 }
 
@@ -844,7 +876,7 @@ int32_t VrnRunEffect(int32_t number, const int32_t* values, int32_t valueCount, 
             mode = v[s.modeIndex];
     if (!VrnEffectKnown(number))
         return 0;
-    Painter p{im, mode, {}};
+    Painter p{im, mode, {}, {}};
     if (!p.Begin())
         return 0;
     Random r(static_cast<uint32_t>(v[3]));
@@ -926,6 +958,7 @@ int32_t VrnRunEffect(int32_t number, const int32_t* values, int32_t valueCount, 
     }
     default: return 0;
     }
+    p.Flush();
     return 1;
 }
 

@@ -7,11 +7,12 @@ namespace tav::bindings {
 
 namespace {
 
-// Rows top .. bottom of a shape reaching `reach` around the vertical extent, clipped to the image.
-inline void RowRange(double low, double high, double reach, int32_t h, int32_t& top, int32_t& bottom) noexcept
+// Rows top .. bottom of a shape reaching `reach` around the vertical extent, clipped to the image and
+// the shape's band.
+inline void RowRange(const ShapeCoverage& s, double low, double high, double reach, int32_t& top, int32_t& bottom) noexcept
 {
-    top = static_cast<int32_t>(std::max(0.0, std::floor(low - reach)));
-    bottom = static_cast<int32_t>(std::min(h - 1.0, std::ceil(high + reach)));
+    top = static_cast<int32_t>(std::max(static_cast<double>(std::max(s.clipTop, 0)), std::floor(low - reach)));
+    bottom = static_cast<int32_t>(std::min(static_cast<double>(std::min(s.clipBottom, s.h - 1)), std::ceil(high + reach)));
 }
 
 inline void ColumnRange(double low, double high, int32_t w, int32_t& left, int32_t& right) noexcept
@@ -26,7 +27,7 @@ template <class Row>
 void RoundRows(const ShapeCoverage& shape, double cy, double reach, Row&& row)
 {
     int32_t top, bottom;
-    RowRange(cy, cy, reach + 1, shape.h, top, bottom);
+    RowRange(shape, cy, cy, reach + 1, top, bottom);
     for (int32_t y = top; y <= bottom && !shape.Spent(); ++y) {
         const double dy = y - cy, half2 = (reach + 1) * (reach + 1) - dy * dy;
         if (half2 >= 0)
@@ -103,7 +104,7 @@ void ShapeCoverage::Capsule(double ax, double ay, double bx, double by, double r
     const double reach = r + 0.5;
     const double r2in = r > 0.5 ? (r - 0.5) * (r - 0.5) : -1.0, r2out = reach * reach;
     int32_t top, bottom;
-    RowRange(std::min(ay, by), std::max(ay, by), reach + 1, h, top, bottom);
+    RowRange(*this, std::min(ay, by), std::max(ay, by), reach + 1, top, bottom);
     const double minX = std::min(ax, bx) - reach - 1, maxX = std::max(ax, bx) + reach + 1;
     for (int32_t y = top; y <= bottom && !Spent(); ++y) {
         double low = minX, high = maxX;
@@ -180,7 +181,7 @@ void ShapeCoverage::Frame(double left, double top, double right, double bottom, 
         return;
     const double r2in = r > 0.5 ? (r - 0.5) * (r - 0.5) : -1.0;
     int32_t firstRow, lastRow;
-    RowRange(top, bottom, reach + 1, h, firstRow, lastRow);
+    RowRange(*this, top, bottom, reach + 1, firstRow, lastRow);
     for (int32_t y = firstRow; y <= lastRow && !Spent(); ++y) {
         const double dyOut = std::max({top - y, 0.0, y - bottom}), dyIn = std::min(y - top, bottom - y);
         const size_t row = static_cast<size_t>(y) * static_cast<size_t>(w);
@@ -215,7 +216,7 @@ void ShapeCoverage::Frame(double left, double top, double right, double bottom, 
 
 void ShapeCoverage::Box(int32_t left, int32_t top, int32_t right, int32_t bottom) noexcept
 {
-    for (int32_t y = std::max(top, 0); y <= std::min(bottom, h - 1) && !Spent(); ++y)
+    for (int32_t y = std::max({top, 0, clipTop}); y <= std::min({bottom, h - 1, clipBottom}) && !Spent(); ++y)
         for (int32_t x = std::max(left, 0); x <= std::min(right, w - 1); ++x)
             Cover(x, y, 1.0);
 }

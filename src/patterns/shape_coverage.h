@@ -4,6 +4,7 @@
 // antialiased over one pixel (coverage = clamp(radius + 1/2 - distance, 0, 1)).
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <vector>
 
@@ -22,6 +23,8 @@ struct ShapeCoverage {
     // plane: for shapes drawn by one primitive, which covers each pixel once.
     void (*sink)(void*, size_t, float) = nullptr;
     void* sinkContext = nullptr;
+    // Rows outside clipTop .. clipBottom are not drawn (a band of the picture at a time).
+    int32_t clipTop = 0, clipBottom = INT32_MAX;
 
     bool Begin(int32_t width, int32_t height);
     bool Spent() const noexcept { return budget <= 0; }
