@@ -244,24 +244,28 @@ struct Painter {
         uint8_t* px;
         int32_t mode;
         int32_t s[3];
-        double opacity;
+        float opacity;
     };
+    // In 12-bit fixed point: q = round(coverage x opacity x 4096), p' = p + ((t - p) q + 2048) >> 12
+    // (an arithmetic shift), which gives t itself at full weight.
     template <bool kNormal>
     static void MergePixel(void* context, size_t i, float c) noexcept
     {
         const Ink& ink = *static_cast<const Ink*>(context);
-        const double k = c * ink.opacity;
-        if (k <= 0)
+        const int32_t q = static_cast<int32_t>(c * ink.opacity * 4096.0f + 0.5f);
+        if (q <= 0)
             return;
         uint8_t* p = ink.px + i * 4;
-        for (int32_t ch = 0; ch < 3; ++ch)
-            p[ch] = ToByte(p[ch] + ((kNormal ? ink.s[ch] : BlendByte(p[ch], ink.s[ch], ink.mode)) - p[ch]) * k);
-        p[kAlpha] = ToByte(p[kAlpha] + (255 - p[kAlpha]) * k);
+        for (int32_t ch = 0; ch < 3; ++ch) {
+            const int32_t target = kNormal ? ink.s[ch] : BlendByte(p[ch], ink.s[ch], ink.mode);
+            p[ch] = static_cast<uint8_t>(p[ch] + (((target - p[ch]) * q + 2048) >> 12));
+        }
+        p[kAlpha] = static_cast<uint8_t>(p[kAlpha] + (((255 - p[kAlpha]) * q + 2048) >> 12));
     }
     Ink MakeInk(Colour colour, double opacity) const noexcept
     {
         return Ink{im.px, mode, {std::clamp(colour.b, 0, 255), std::clamp(colour.g, 0, 255), std::clamp(colour.r, 0, 255)},
-                   std::clamp(opacity, 0.0, 1.0)};
+                   static_cast<float>(std::clamp(opacity, 0.0, 1.0))};
     }
     bool Normal() const noexcept { return mode < 0 || mode > 11; }
     // Merges the shape drawn so far (the maximum coverage of its parts) and clears it.

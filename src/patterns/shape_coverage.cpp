@@ -149,11 +149,13 @@ void ShapeCoverage::Ring(double cx, double cy, double inner, double outer) noexc
             ColumnRange(from, to, w, left, right);
             budget -= right - left + 1;
             const size_t row = static_cast<size_t>(y) * static_cast<size_t>(w);
+            // Locals, so the loop keeps them in registers across the stores it makes.
+            const double centre = cx, dy2 = dy * dy, o2 = out2, i2 = in2, fo2 = fullOut2, fi2 = fullIn2;
             for (int32_t x = left; x <= right; ++x) {
-                const double dx = x - cx, d2 = dx * dx + dy * dy;
-                if (d2 >= out2 || d2 <= in2)
+                const double dx = x - centre, d2 = dx * dx + dy2;
+                if (d2 >= o2 || d2 <= i2)
                     continue;
-                if (d2 <= fullOut2 && d2 >= fullIn2) {
+                if (d2 <= fo2 && d2 >= fi2) {
                     CoverInside(row + static_cast<size_t>(x), 1.0);
                     continue;
                 }
