@@ -17,14 +17,22 @@ find_package(Threads REQUIRED)
 pkg_check_modules(EVDEV REQUIRED IMPORTED_TARGET libevdev)
 find_path(X11_XLIB_INCLUDE_DIR X11/Xlib.h REQUIRED)
 find_path(SANE_INCLUDE_DIR sane/sane.h REQUIRED)
+# OpenCV's core and imgproc ship neither a pkg-config nor a CMake package file on Debian.
+find_path(OPENCV_INCLUDE_DIR opencv2/imgproc.hpp PATH_SUFFIXES opencv4 REQUIRED)
+find_library(OPENCV_CORE_LIBRARY opencv_core REQUIRED)
+find_library(OPENCV_IMGPROC_LIBRARY opencv_imgproc REQUIRED)
 
 add_library(tav_deps INTERFACE)
 target_link_libraries(tav_deps INTERFACE
   PkgConfig::DEFLATE PkgConfig::PNG PkgConfig::JPEG PkgConfig::TIFF PkgConfig::WEBP
-  PkgConfig::LUA PkgConfig::WMF PkgConfig::FREETYPE PkgConfig::FONTCONFIG ${GIF_LIBRARY} ${STB_LIBRARY} ${CMAKE_DL_LIBS} Threads::Threads)
+  PkgConfig::LUA PkgConfig::WMF PkgConfig::FREETYPE PkgConfig::FONTCONFIG ${GIF_LIBRARY} ${STB_LIBRARY} ${CMAKE_DL_LIBS} Threads::Threads
+  ${OPENCV_IMGPROC_LIBRARY} ${OPENCV_CORE_LIBRARY})
 target_include_directories(tav_deps INTERFACE ${STB_INCLUDE_DIR} ${EVDEV_INCLUDE_DIRS} ${X11_XLIB_INCLUDE_DIR}
   ${SANE_INCLUDE_DIR})
+# System include: the OpenCV headers are not warning-clean in C++20.
+target_include_directories(tav_deps SYSTEM INTERFACE ${OPENCV_INCLUDE_DIR})
 
 # Peers used only by the benchmarks.
 pkg_check_modules(PIXMAN IMPORTED_TARGET pixman-1)
 pkg_check_modules(MYPAINT IMPORTED_TARGET libmypaint)
+pkg_check_modules(VIPS IMPORTED_TARGET vips)

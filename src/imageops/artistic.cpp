@@ -3,6 +3,7 @@
 
 #include "imageops/effect_common.h"
 #include "imageops/effects.h"
+#include "imageops/window_effects.h"
 
 namespace tav::bindings {
 
@@ -35,51 +36,55 @@ int32_t ISE3OilPaintRGB(const uint8_t* src, int32_t width, int32_t height, int32
     if (!ValidRGB(src, width, height, srcStride, dst, dstStride))
         return 0;
     const int32_t r = std::clamp(radius, 1, std::min(100, std::max(width, height))), bins = std::clamp(levels, 2, 256);
-    const bool disc = mode & 1, byMaximum = mode & 2;
-    std::vector<int32_t> count(static_cast<size_t>(bins));
-    std::vector<int32_t> sum(static_cast<size_t>(bins) * 3);
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x) {
-            std::fill(count.begin(), count.end(), 0);
-            std::fill(sum.begin(), sum.end(), 0);
-            for (int32_t j = -r; j <= r; ++j)
-                for (int32_t i = -r; i <= r; ++i) {
-                    if (disc && i * i + j * j > r * r)
-                        continue;
-                    const uint8_t* q = RowOf(src, srcStride, Clamp(y + j, height)) + Clamp(x + i, width) * 3;
-                    const size_t bin = static_cast<size_t>(Intensity(q, byMaximum) * bins / 256);
-                    ++count[bin];
-                    for (int32_t c = 0; c < 3; ++c)
-                        sum[bin * 3 + static_cast<size_t>(c)] += q[c];
-                }
-            size_t best = 0;
-            for (size_t b = 1; b < count.size(); ++b)
-                if (count[b] > count[best])
-                    best = b;
-            uint8_t* out = RowOf(dst, dstStride, y) + x * 3;
-            for (int32_t c = 0; c < 3; ++c)
-                out[c] = static_cast<uint8_t>((sum[best * 3 + static_cast<size_t>(c)] + count[best] / 2) / count[best]);
-        }
-    return 1;
+    return SlidingOilPaint(src, width, height, srcStride, dst, dstStride, r, bins, mode & 1, mode & 2) ? 1 : 0;
 }
 
-// Stipple: on white paper a pixel becomes a dot with probability darkness x density / 100 (darkness
-// = 1 - luminance / 255): a black dot (style 0) or a dot of the pixel's own colour. seed starts the
-// generator.
+// Stipple: a pen drawing of the picture in dots on white paper. The picture is divided into cells of
+// 3 x 3 pixels; each cell gets one round dot (radius 0.8 + 0.9 x darkness pixels, edge antialiased) at
+// a random place within it with probability min(1, 1.3 x darkness x (0.3 + 1.4 x density / 100)),
+// darkness = 1 - the cell's mean luminance / 255, so the dots gather and grow where the picture is
+// dark. The dots are black (style 0) or the cell's mean colour. seed starts the generator.
+// Decision: dots of a few pixels on a cell grid, not single pixels, so tone shows as dot density the
+// way a stipple drawing does.
 int32_t ISE3Stipple(const uint8_t* src, int32_t width, int32_t height, int32_t srcStride, uint8_t* dst,
                     int32_t dstStride, int32_t density, int32_t style, int32_t seed)
 {
     if (!ValidRGB(src, width, height, srcStride, dst, dstStride))
         return 0;
     Random random(static_cast<uint32_t>(seed));
-    const double k = std::clamp(density, 0, 100) / 100.0;
+    const double gain = 0.3 + 1.4 * std::clamp(density, 0, 100) / 100.0;
+    constexpr int32_t kCell = 3;
     for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x) {
-            const uint8_t* p = RowOf(src, srcStride, y) + x * 3;
-            uint8_t* out = RowOf(dst, dstStride, y) + x * 3;
-            const bool dot = random.Next() < (1.0 - Luma(p, 3) / 255.0) * k * 32768.0;
-            for (int32_t c = 0; c < 3; ++c)
-                out[c] = dot ? (style == 0 ? 0 : p[c]) : 255;
+        std::memset(RowOf(dst, dstStride, y), 255, static_cast<size_t>(width) * 3);
+    for (int32_t top = 0; top < height; top += kCell)
+        for (int32_t left = 0; left < width; left += kCell) {
+            const int32_t bottom = std::min(top + kCell, height), right = std::min(left + kCell, width);
+            double luma = 0, mean[3] = {};
+            for (int32_t y = top; y < bottom; ++y)
+                for (int32_t x = left; x < right; ++x) {
+                    const uint8_t* p = RowOf(src, srcStride, y) + x * 3;
+                    luma += Luma(p, 3);
+                    for (int32_t c = 0; c < 3; ++c)
+                        mean[c] += p[c];
+                }
+            const double n = static_cast<double>((bottom - top) * (right - left));
+            const double darkness = 1.0 - luma / n / 255.0;
+            const double chance = std::min(1.0, std::max(darkness, 0.0) * gain * 1.3);
+            const double dot = 0.8 + 0.9 * std::max(darkness, 0.0);
+            const double cx = left + random.Next() / 32768.0 * kCell, cy = top + random.Next() / 32768.0 * kCell;
+            if (random.Next() >= chance * 32768.0)
+                continue;
+            uint8_t ink[3] = {0, 0, 0};
+            if (style != 0)
+                for (int32_t c = 0; c < 3; ++c)
+                    ink[c] = ToByte(mean[c] / n);
+            for (int32_t y = std::max(0, static_cast<int32_t>(cy - dot - 1)); y <= std::min(height - 1, static_cast<int32_t>(cy + dot + 1)); ++y)
+                for (int32_t x = std::max(0, static_cast<int32_t>(cx - dot - 1)); x <= std::min(width - 1, static_cast<int32_t>(cx + dot + 1)); ++x) {
+                    const double cover = std::clamp(dot + 0.5 - std::hypot(x + 0.5 - cx, y + 0.5 - cy), 0.0, 1.0);
+                    uint8_t* out = RowOf(dst, dstStride, y) + x * 3;
+                    for (int32_t c = 0; c < 3; ++c)
+                        out[c] = ToByte(std::min<double>(out[c], out[c] + (ink[c] - out[c]) * cover));
+                }
         }
     return 1;
 }

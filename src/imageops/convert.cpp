@@ -1,6 +1,7 @@
 #include "imageops/convert.h"
 
 #include "engine/buffer.h"
+#include "imageops/opencv_resize.h"
 
 #include <algorithm>
 #include <cmath>
@@ -95,6 +96,9 @@ int32_t IS3ResizeImage(const uint8_t* src, int32_t srcWidth, int32_t srcHeight, 
     if (!ValidImage(src, srcWidth, srcHeight, srcStride, bytesPerPixel) ||
         !ValidImage(dst, dstWidth, dstHeight, dstStride, bytesPerPixel))
         return 0;
+    if (bytesPerPixel <= 4)
+        return OpenCvResize(src, srcWidth, srcHeight, srcStride, dst, dstWidth, dstHeight, dstStride, bytesPerPixel,
+                            kOpenCvLinear);
     Buffer<Tap> columns, rows;
     if (!columns.Allocate(static_cast<size_t>(dstWidth)) || !rows.Allocate(static_cast<size_t>(dstHeight)))
         return 0;
@@ -131,6 +135,9 @@ int32_t IS3DecimateImage(const uint8_t* src, int32_t srcWidth, int32_t srcHeight
     if (!ValidImage(src, srcWidth, srcHeight, srcStride, bytesPerPixel) ||
         !ValidImage(dst, dstWidth, dstHeight, dstStride, bytesPerPixel))
         return 0;
+    if (bytesPerPixel <= 4)
+        return OpenCvResize(src, srcWidth, srcHeight, srcStride, dst, dstWidth, dstHeight, dstStride, bytesPerPixel,
+                            kOpenCvArea);
     const int32_t bpp = bytesPerPixel;
     const size_t rowValues = static_cast<size_t>(dstWidth) * static_cast<size_t>(bpp);
     Buffer<Span> columns, rows;

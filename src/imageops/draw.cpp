@@ -5,11 +5,18 @@
 #include <cstddef>
 #include <cstring>
 
+#include <opencv2/imgproc.hpp>
+
 #include "engine/buffer.h"
+#include "imageops/box_gaussian.h"
+#include "imageops/opencv_bridge.h"
 
 namespace tav::bindings {
 
 namespace {
+
+// Deviation up to which OpenCV's kernel is faster than the box passes.
+constexpr double kOpenCvGaussianLimit = 8.0;
 
 bool ValidImage(const uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPerPixel, int32_t stride) noexcept
 {
@@ -193,10 +200,22 @@ int32_t IS40_GaussianBlurImage(const uint8_t* src, int32_t width, int32_t height
     }
     if (width == 0 || height == 0)
         return 1;
+    // OpenCV's 8-bit Gaussian is exact fixed point (the same bytes on every processor) and fastest
+    // while its kernel is short; wider blurs take the three box passes below, whose cost does not
+    // grow with sigma.
+    if (sigma <= kOpenCvGaussianLimit && bytesPerPixel <= 4)
+        return ocv::Masked(src, srcStride, dst, dstStride, width, height, bytesPerPixel, 15,
+                           [&](const cv::Mat& in, const cv::Mat& out) {
+                               cv::GaussianBlur(in, out, cv::Size(0, 0), sigma, sigma, cv::BORDER_REPLICATE);
+                           });
     // Decision: a deviation beyond four times the longer side flattens the image just the same, so it
     // is limited there (the box passes then stay proportional to the image).
     sigma = std::min(sigma, 4.0 * std::max(width, height));
     const BlurPlan plan = PlanBlur(sigma);
+    // Integer box passes while the sums fit (boxes up to 8191 wide).
+    if (plan.boxes && plan.boxRadius[2] < 4096 && BoxGaussian(src, width, height, bytesPerPixel, srcStride, dst,
+                                                               dstStride, plan.boxRadius))
+        return 1;
     // Horizontal pass into a float image, then the vertical pass over blocks of 16 adjacent values
     // (gathered into columns so each block walks memory row by row). Every value sees the same
     // arithmetic in the same order whichever block it is in.

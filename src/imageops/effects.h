@@ -147,10 +147,14 @@ int32_t IS3SharpenImage(const uint8_t* src, int32_t width, int32_t height, int32
 // v' = v + (v - box mean of the radius) x amount; radius at least 1.
 int32_t ISE3SharpenImage(const uint8_t* src, int32_t width, int32_t height, uint8_t* dst, int32_t bytesPerPixel,
                          int32_t srcStride, int32_t dstStride, int32_t radius, float amount, int32_t channelMask);
-// d = v - gauss(sigma = radius); v' = v + d x amount where |d| >= threshold.
+// d = v - gauss(sigma = radius); v' = v + trunc(d x strength / 100) where |d| >= thresholdFraction x 25.5,
+// clamped; strength 0 .. 255 percent, thresholdFraction 0 .. 1, both limited.
+// Decision: the integer control is the strength (the engine's first slider, 0 .. 255, so its middle
+// position sharpens by about 100 %) and the fraction a threshold over the customary 0 .. 25 levels;
+// as a threshold the integer would hide the effect at any ordinary setting.
 int32_t IS3UnsharpMaskImage(const uint8_t* src, int32_t width, int32_t height, int32_t bytesPerPixel,
-                            int32_t srcStride, uint8_t* dst, int32_t dstStride, int32_t threshold, double amount,
-                            double radius, int32_t channelMask);
+                            int32_t srcStride, uint8_t* dst, int32_t dstStride, int32_t strength,
+                            double thresholdFraction, double radius, int32_t channelMask);
 // Pixels further than threshold from the median of the radius move amount of the way to it.
 int32_t ISE3DustAndScratches(const uint8_t* src, int32_t width, int32_t height, uint8_t* dst,
                              int32_t bytesPerPixel, int32_t srcStride, int32_t dstStride, int32_t radius,

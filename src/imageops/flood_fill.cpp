@@ -4,7 +4,10 @@
 #include <cstddef>
 #include <vector>
 
+#include "engine/buffer.h"
+
 #include "imageops/draw.h"
+#include "imageops/region_fill.h"
 
 namespace tav::bindings {
 
@@ -37,32 +40,6 @@ inline int32_t Distance(const uint8_t* p, const int32_t (&ref)[3], uint32_t chan
     return d;
 }
 
-// Visits the 4-connected region around the point whose pixels satisfy match(x, y), calling mark on
-// each once; visited is a width x height scratch map.
-template <class Match, class Mark>
-void FloodRegion(int32_t width, int32_t height, IS3Point point, Match&& match, Mark&& mark)
-{
-    std::vector<uint8_t> visited(static_cast<size_t>(width) * height, 0);
-    std::vector<IS3Point> stack;
-    stack.push_back(point);
-    visited[static_cast<size_t>(point.y) * width + point.x] = 1;
-    while (!stack.empty()) {
-        const IS3Point p = stack.back();
-        stack.pop_back();
-        mark(p.x, p.y);
-        const IS3Point next[4] = {{p.x - 1, p.y}, {p.x + 1, p.y}, {p.x, p.y - 1}, {p.x, p.y + 1}};
-        for (const IS3Point& n : next) {
-            if (n.x < 0 || n.y < 0 || n.x >= width || n.y >= height)
-                continue;
-            uint8_t& seen = visited[static_cast<size_t>(n.y) * width + n.x];
-            if (seen || !match(n.x, n.y))
-                continue;
-            seen = 1;
-            stack.push_back(n);
-        }
-    }
-}
-
 } // namespace
 
 int32_t IS3FloodFillImage(uint8_t* pixels, int32_t width, int32_t height, int32_t bpp, int32_t stride, IS3Point point,
@@ -71,19 +48,12 @@ int32_t IS3FloodFillImage(uint8_t* pixels, int32_t width, int32_t height, int32_
     if (!ValidImage(pixels, width, height, stride, bpp) || point.x < 0 || point.y < 0 || point.x >= width ||
         point.y >= height)
         return 0;
-    const uint8_t* seed = At(pixels, stride, bpp, point.x, point.y);
-    const int32_t ref[3] = {seed[0], seed[1], seed[2]};
     // Matching is decided on the original colours: the region is found first, then written.
-    std::vector<IS3Point> region;
-    FloodRegion(
-        width, height, point, [&](int32_t x, int32_t y) { return Distance(At(pixels, stride, bpp, x, y), ref, 7) <= tol; },
-        [&](int32_t x, int32_t y) { region.push_back({x, y}); });
-    for (const IS3Point& p : region) {
-        uint8_t* q = At(pixels, stride, bpp, p.x, p.y);
-        q[0] = static_cast<uint8_t>(colour);
-        q[1] = static_cast<uint8_t>(colour >> 8);
-        q[2] = static_cast<uint8_t>(colour >> 16);
-    }
+    Buffer<uint8_t> region;
+    if (!region.Allocate(static_cast<size_t>(width) * static_cast<size_t>(height)) ||
+        !ConnectedMatches(pixels, width, height, bpp, stride, region.data, width, point.x, point.y, 7, tol))
+        return 0;
+    PaintMarked(pixels, width, height, bpp, stride, region.data, width, colour);
     return 1;
 }
 
@@ -123,15 +93,7 @@ int32_t IS3GetColorMatchMaskFromImage(const uint8_t* pixels, int32_t width, int3
             channels |= 1u << c;
     if (channels == 0)
         channels = 7;
-    for (int32_t y = 0; y < height; ++y)
-        std::fill(map + static_cast<size_t>(y) * mapPitch, map + static_cast<size_t>(y) * mapPitch + width, 0);
-    const uint8_t* seed = At(pixels, stride, bpp, point.x, point.y);
-    const int32_t ref[3] = {seed[0], seed[1], seed[2]};
-    FloodRegion(
-        width, height, point,
-        [&](int32_t x, int32_t y) { return Distance(At(pixels, stride, bpp, x, y), ref, channels) <= tol; },
-        [&](int32_t x, int32_t y) { map[static_cast<size_t>(y) * mapPitch + x] = 1; });
-    return 1;
+    return ConnectedMatches(pixels, width, height, bpp, stride, map, mapPitch, point.x, point.y, channels, tol) ? 1 : 0;
 }
 
 int32_t IS3FillTransparentRectOnImage(uint8_t* pixels, int32_t width, int32_t height, int32_t bpp, int32_t stride,

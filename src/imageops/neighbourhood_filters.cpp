@@ -1,8 +1,14 @@
 // Blurs and neighbourhood filters of the effect layer.
 #include <vector>
 
+#include <opencv2/imgproc.hpp>
+
 #include "imageops/effect_common.h"
+#include "imageops/bilateral.h"
 #include "imageops/effects.h"
+#include "imageops/opencv_bridge.h"
+#include "imageops/sharpen.h"
+#include "imageops/window_effects.h"
 
 namespace tav::bindings {
 
@@ -62,37 +68,6 @@ bool WindowMean(Buffer<double>& out, const uint8_t* src, int32_t width, int32_t 
     return true;
 }
 
-// Separable window maximum (kMax) or minimum, in packed rows.
-template <bool kMax>
-bool WindowExtreme(Buffer<uint8_t>& out, const uint8_t* src, int32_t width, int32_t height, int32_t bpp,
-                   int32_t stride, int32_t radius)
-{
-    const size_t values = static_cast<size_t>(width) * height * bpp;
-    Buffer<uint8_t> across;
-    if (!out.Allocate(values) || !across.Allocate(values))
-        return false;
-    const auto pick = [](uint8_t a, uint8_t b) { return kMax ? std::max(a, b) : std::min(a, b); };
-    for (int32_t y = 0; y < height; ++y) {
-        const uint8_t* row = RowOf(src, stride, y);
-        for (int32_t x = 0; x < width; ++x)
-            for (int32_t c = 0; c < bpp; ++c) {
-                uint8_t v = row[x * bpp + c];
-                for (int32_t k = -radius; k <= radius; ++k)
-                    v = pick(v, row[Clamp(x + k, width) * bpp + c]);
-                across.data[(static_cast<size_t>(y) * width + x) * bpp + c] = v;
-            }
-    }
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x)
-            for (int32_t c = 0; c < bpp; ++c) {
-                uint8_t v = across.data[(static_cast<size_t>(y) * width + x) * bpp + c];
-                for (int32_t k = -radius; k <= radius; ++k)
-                    v = pick(v, across.data[(static_cast<size_t>(Clamp(y + k, height)) * width + x) * bpp + c]);
-                out.data[(static_cast<size_t>(y) * width + x) * bpp + c] = v;
-            }
-    return true;
-}
-
 // Window median of every byte (the lower middle value of the (2r + 1)^2 samples, which is odd in
 // number, so the middle one), by a histogram slid along each row.
 bool WindowMedian(Buffer<uint8_t>& out, const uint8_t* src, int32_t width, int32_t height, int32_t bpp,
@@ -100,42 +75,11 @@ bool WindowMedian(Buffer<uint8_t>& out, const uint8_t* src, int32_t width, int32
 {
     if (!out.Allocate(static_cast<size_t>(width) * height * bpp))
         return false;
-    const int32_t half = ((2 * radius + 1) * (2 * radius + 1)) / 2;
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t c = 0; c < bpp; ++c) {
-            int32_t histogram[256] = {};
-            const auto column = [&](int32_t x, int32_t delta) {
-                const int32_t cx = Clamp(x, width);
-                for (int32_t k = -radius; k <= radius; ++k)
-                    histogram[RowOf(src, stride, Clamp(y + k, height))[cx * bpp + c]] += delta;
-            };
-            for (int32_t k = -radius; k <= radius; ++k)
-                column(k, 1);
-            for (int32_t x = 0; x < width; ++x) {
-                int32_t seen = 0, v = 0;
-                while ((seen += histogram[v]) <= half)
-                    ++v;
-                out.data[(static_cast<size_t>(y) * width + x) * bpp + c] = static_cast<uint8_t>(v);
-                column(x - radius, -1);
-                column(x + radius + 1, 1);
-            }
-        }
-    return true;
-}
-
-// Bilinear sample of byte c at (sx, sy), edges repeated.
-double Sample(const uint8_t* src, int32_t width, int32_t height, int32_t bpp, int32_t stride, double sx, double sy,
-              int32_t c) noexcept
-{
-    sx = std::clamp(sx, 0.0, width - 1.0), sy = std::clamp(sy, 0.0, height - 1.0);
-    const int32_t x0 = static_cast<int32_t>(sx), y0 = static_cast<int32_t>(sy);
-    const int32_t x1 = std::min(x0 + 1, width - 1), y1 = std::min(y0 + 1, height - 1);
-    const double wx = sx - x0, wy = sy - y0;
-    const uint8_t* r0 = RowOf(src, stride, y0);
-    const uint8_t* r1 = RowOf(src, stride, y1);
-    const double top = r0[x0 * bpp + c] * (1 - wx) + r0[x1 * bpp + c] * wx;
-    const double bottom = r1[x0 * bpp + c] * (1 - wx) + r1[x1 * bpp + c] * wx;
-    return top * (1 - wy) + bottom * wy;
+    // OpenCV's median repeats the edges as this window does; its 8-bit path is exact integer work.
+    return ocv::Guard([&] {
+        const cv::Mat packed = ocv::Wrap(out.data, width, height, bpp, width * bpp);
+        cv::medianBlur(ocv::Wrap(src, width, height, bpp, stride), packed, 2 * radius + 1);
+    });
 }
 
 } // namespace
@@ -158,54 +102,25 @@ int32_t ISE40_BlurImage(const uint8_t* src, int32_t width, int32_t height, uint8
     return 1;
 }
 
-// The mean of the taps t = 0 .. n - 1, s = t / (n - 1) - 1/2 (linear and radial, centred on the pixel)
-// or s = t / (n - 1) (zoom, from the pixel toward the centre):
-//   linear: the pixel + s x distance x (cos angle, sin angle);
-//   radial: the pixel turned about the image centre by s x distance degrees;
-//   zoom:   the centre + (pixel - centre) x (1 - s x distance / 100).
+// The mean of copies along the blur (see DyadicMotionBlur): linear and radial centred on the pixel,
+// the zoom from the pixel toward the centre.
+// Decision: 2^m copies made pass by pass stand for the samples + 1 taps (m = ceil(log2(taps))), so
+// the cost grows with the logarithm of the taps.
 int32_t ISE3MotionBlur(const uint8_t* src, int32_t width, int32_t height, int32_t srcStride, uint8_t* dst,
                        int32_t dstStride, int32_t bytesPerPixel, float angle, float distance, int32_t samples,
                        int32_t kind)
 {
     if (!ValidPair(src, width, height, bytesPerPixel, srcStride, dst, dstStride) || src == dst)
         return 0;
-    const int32_t taps = std::clamp(samples + 1, 2, 101);
-    const double cx = (width - 1) * 0.5, cy = (height - 1) * 0.5;
-    const double a = angle * (M_PI / 180.0), d = distance;
-    std::vector<double> offX(static_cast<size_t>(taps)), offY(static_cast<size_t>(taps));
-    for (int32_t y = 0; y < height; ++y) {
-        uint8_t* out = RowOf(dst, dstStride, y);
-        for (int32_t x = 0; x < width; ++x) {
-            for (int32_t t = 0; t < taps; ++t) {
-                const double s = static_cast<double>(t) / (taps - 1);
-                double sx = x, sy = y;
-                if (kind == 0) {
-                    sx += (s - 0.5) * d * std::cos(a), sy += (s - 0.5) * d * std::sin(a);
-                } else if (kind == 1) {
-                    const double r = (s - 0.5) * d * (M_PI / 180.0);
-                    sx = cx + (x - cx) * std::cos(r) - (y - cy) * std::sin(r);
-                    sy = cy + (x - cx) * std::sin(r) + (y - cy) * std::cos(r);
-                } else {
-                    const double k = 1.0 - s * d * 0.01;
-                    sx = cx + (x - cx) * k, sy = cy + (y - cy) * k;
-                }
-                offX[static_cast<size_t>(t)] = sx, offY[static_cast<size_t>(t)] = sy;
-            }
-            for (int32_t c = 0; c < bytesPerPixel; ++c) {
-                double sum = 0;
-                for (int32_t t = 0; t < taps; ++t)
-                    sum += Sample(src, width, height, bytesPerPixel, srcStride, offX[static_cast<size_t>(t)],
-                                  offY[static_cast<size_t>(t)], c);
-                out[x * bytesPerPixel + c] = ToByte(sum / taps);
-            }
-        }
-    }
-    return 1;
+    return DyadicMotionBlur(src, width, height, srcStride, dst, dstStride, bytesPerPixel, angle, distance,
+                            std::clamp(samples + 1, 2, 101), kind) ? 1 : 0;
 }
 
-// Weight of neighbour q for pixel p: exp(-|q - p|^2 / (2 ss^2) - |I(q) - I(p)|^2 / (2 sr^2)), with
-// |I(q) - I(p)| the Euclidean distance of the colour bytes, sr = sigma and ss = radius / 2.
-// Decision: the spatial sigma is half the radius (at least 0.5); the other options are not needed.
+// Weight of neighbour q for pixel p: exp(-|q - p|^2 / (2 ss^2) - D^2 / (2 sr^2)) over the disc of the
+// radius, with D the summed absolute difference of the colour bytes, sr = sigma and ss = radius / 2.
+// Decision: the spatial sigma is half the radius (at least 0.5), the colour distance the sum of the
+// channel differences (as OpenCV's); the other options are not needed. OpenCV's own bilateral filter
+// is not used: its float sums differ between its processor-specific paths.
 int32_t ISE40_BilateralFilterImage(const uint8_t* src, int32_t width, int32_t height, int32_t srcStride,
                                    int32_t bytesPerPixel, uint8_t* dst, int32_t dstStride, int32_t radius, int32_t,
                                    double sigma, int32_t)
@@ -213,34 +128,9 @@ int32_t ISE40_BilateralFilterImage(const uint8_t* src, int32_t width, int32_t he
     if (!ValidPair(src, width, height, bytesPerPixel, srcStride, dst, dstStride) || src == dst)
         return 0;
     const int32_t r = std::clamp(radius, 1, std::min(100, std::max(width, height)));
-    const double ss = std::max(r * 0.5, 0.5), sr = std::max(sigma, 0.01);
-    std::vector<double> spatial(static_cast<size_t>((2 * r + 1) * (2 * r + 1)));
-    for (int32_t j = -r; j <= r; ++j)
-        for (int32_t i = -r; i <= r; ++i)
-            spatial[static_cast<size_t>((j + r) * (2 * r + 1) + i + r)] = std::exp(-(i * i + j * j) / (2 * ss * ss));
-    const int32_t bpp = bytesPerPixel;
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x) {
-            const uint8_t* p = RowOf(src, srcStride, y) + x * bpp;
-            double sum[4] = {}, total = 0;
-            for (int32_t j = -r; j <= r; ++j) {
-                const uint8_t* row = RowOf(src, srcStride, Clamp(y + j, height));
-                for (int32_t i = -r; i <= r; ++i) {
-                    const uint8_t* q = row + Clamp(x + i, width) * bpp;
-                    double d2 = 0;
-                    for (int32_t c = 0; c < bpp; ++c)
-                        d2 += (q[c] - p[c]) * (q[c] - p[c]);
-                    const double w = spatial[static_cast<size_t>((j + r) * (2 * r + 1) + i + r)] * std::exp(-d2 / (2 * sr * sr));
-                    total += w;
-                    for (int32_t c = 0; c < bpp; ++c)
-                        sum[c] += w * q[c];
-                }
-            }
-            uint8_t* out = RowOf(dst, dstStride, y) + x * bpp;
-            for (int32_t c = 0; c < bpp; ++c)
-                out[c] = ToByte(sum[c] / total);
-        }
-    return 1;
+    const float spatial = std::max(r * 0.5f, 0.5f);
+    const float colour = static_cast<float>(std::isfinite(sigma) ? std::clamp(sigma, 0.01, 1e6) : 0.01);
+    return BilateralPlanes(src, width, height, srcStride, bytesPerPixel, dst, dstStride, r, spatial, colour) ? 1 : 0;
 }
 
 namespace {
@@ -270,8 +160,14 @@ int32_t ISE3ArithmeticMeanFilter(const uint8_t* src, int32_t width, int32_t heig
                                  int32_t bytesPerPixel, int32_t srcStride, int32_t dstStride, int32_t radius,
                                  int32_t channelMask)
 {
-    return MeanFilter(src, width, height, dst, bytesPerPixel, srcStride, dstStride, radius, channelMask,
-                      [](int32_t v) { return double(v); }, [](double m) { return m; });
+    if (!ValidPair(src, width, height, bytesPerPixel, srcStride, dst, dstStride))
+        return 0;
+    // A running-sum box mean, rounded; edges repeated.
+    const int32_t ksize = 2 * std::clamp(radius, 0, std::max(width, height)) + 1;
+    return ocv::Masked(src, srcStride, dst, dstStride, width, height, bytesPerPixel, channelMask,
+                       [&](const cv::Mat& in, const cv::Mat& out) {
+                           cv::blur(in, out, cv::Size(ksize, ksize), cv::Point(-1, -1), cv::BORDER_REPLICATE);
+                       });
 }
 
 // exp(mean ln(v + 1)) - 1: the +1 keeps black pixels from forcing the window to 0.
@@ -301,15 +197,28 @@ int32_t ExtremeFilter(const uint8_t* src, int32_t width, int32_t height, uint8_t
     if (!ValidPair(src, width, height, bpp, srcStride, dst, dstStride))
         return 0;
     radius = std::clamp(radius, 0, std::max(width, height));
-    Buffer<uint8_t> high, low;
-    if ((kKind != 1 && !WindowExtreme<true>(high, src, width, height, bpp, srcStride, radius)) ||
-        (kKind != 0 && !WindowExtreme<false>(low, src, width, height, bpp, srcStride, radius)))
-        return 0;
-    WriteMasked(src, width, height, bpp, srcStride, dst, dstStride, channelMask, [&](int32_t x, int32_t y, int32_t c) {
-        const size_t i = (static_cast<size_t>(y) * width + x) * bpp + c;
-        return kKind == 0 ? high.data[i] : kKind == 1 ? low.data[i] : static_cast<uint8_t>((high.data[i] + low.data[i] + 1) / 2);
-    });
-    return 1;
+    // Rectangular dilation and erosion; pixels outside the image never win, as with repeated edges.
+    const cv::Mat window = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(2 * radius + 1, 2 * radius + 1));
+    return ocv::Masked(src, srcStride, dst, dstStride, width, height, bpp, channelMask,
+                       [&](const cv::Mat& in, const cv::Mat& out) {
+                           if (kKind == 0)
+                               cv::dilate(in, out, window);
+                           else if (kKind == 1)
+                               cv::erode(in, out, window);
+                           else {
+                               cv::Mat high, low;
+                               cv::dilate(in, high, window);
+                               cv::erode(in, low, window);
+                               const size_t rowBytes = static_cast<size_t>(width) * static_cast<size_t>(bpp);
+                               for (int32_t y = 0; y < height; ++y) {
+                                   const uint8_t* h = high.ptr<uint8_t>(y);
+                                   const uint8_t* l = low.ptr<uint8_t>(y);
+                                   uint8_t* o = const_cast<uint8_t*>(out.ptr<uint8_t>(y));
+                                   for (size_t i = 0; i < rowBytes; ++i)
+                                       o[i] = static_cast<uint8_t>((h[i] + l[i] + 1) >> 1);
+                               }
+                           }
+                       });
 }
 
 } // namespace
@@ -337,13 +246,9 @@ int32_t ISE3MedianCutImage(const uint8_t* src, int32_t width, int32_t height, ui
 {
     if (!ValidPair(src, width, height, bytesPerPixel, srcStride, dst, dstStride))
         return 0;
-    Buffer<uint8_t> median;
-    if (!WindowMedian(median, src, width, height, bytesPerPixel, srcStride, std::clamp(radius, 0, std::max(width, height))))
-        return 0;
-    WriteMasked(src, width, height, bytesPerPixel, srcStride, dst, dstStride, channelMask, [&](int32_t x, int32_t y, int32_t c) {
-        return median.data[(static_cast<size_t>(y) * width + x) * bytesPerPixel + c];
-    });
-    return 1;
+    const int32_t ksize = 2 * std::clamp(radius, 0, std::max(width, height)) + 1;
+    return ocv::Masked(src, srcStride, dst, dstStride, width, height, bytesPerPixel, channelMask,
+                       [&](const cv::Mat& in, const cv::Mat& out) { cv::medianBlur(in, out, ksize); });
 }
 
 int32_t IS3DespeckleImage(uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPerPixel, int32_t stride,
@@ -351,15 +256,8 @@ int32_t IS3DespeckleImage(uint8_t* pixels, int32_t width, int32_t height, int32_
 {
     if (!Valid(pixels, width, height, bytesPerPixel, stride))
         return 0;
-    Buffer<uint8_t> median;
-    if (!WindowMedian(median, pixels, width, height, bytesPerPixel, stride, 1))
-        return 0;
-    ForEachPixel(pixels, width, height, bytesPerPixel, stride, [&](int32_t x, int32_t y, uint8_t* p) {
-        for (int32_t c = 0; c < bytesPerPixel; ++c)
-            if (channelMask & (1 << c))
-                p[c] = median.data[(static_cast<size_t>(y) * width + x) * bytesPerPixel + c];
-    });
-    return 1;
+    return ocv::Masked(pixels, stride, pixels, stride, width, height, bytesPerPixel, channelMask,
+                       [](const cv::Mat& in, const cv::Mat& out) { cv::medianBlur(in, out, 3); });
 }
 
 // Decision: mode 1 doubles the even rows; every other mode interpolates (the last odd row of an even
@@ -414,16 +312,8 @@ int32_t IS3SharpenImage(const uint8_t* src, int32_t width, int32_t height, int32
 {
     if (!ValidPair(src, width, height, bytesPerPixel, srcStride, dst, dstStride) || src == dst)
         return 0;
-    const int32_t k = std::clamp(amount, 0, 100);
-    const auto at = [&](int32_t x, int32_t y, int32_t c) {
-        return static_cast<int32_t>(RowOf(src, srcStride, Clamp(y, height))[Clamp(x, width) * bytesPerPixel + c]);
-    };
-    WriteMasked(src, width, height, bytesPerPixel, srcStride, dst, dstStride, channelMask, [&](int32_t x, int32_t y, int32_t c) {
-        const int32_t v = at(x, y, c);
-        const int32_t edge = 4 * v - at(x - 1, y, c) - at(x + 1, y, c) - at(x, y - 1, c) - at(x, y + 1, c);
-        return ToByte(v + edge * k / 100);
-    });
-    return 1;
+    return CrossSharpen(src, width, height, bytesPerPixel, srcStride, dst, dstStride, std::clamp(amount, 0, 100),
+                        channelMask);
 }
 
 int32_t ISE3SharpenImage(const uint8_t* src, int32_t width, int32_t height, uint8_t* dst, int32_t bytesPerPixel,
@@ -442,23 +332,34 @@ int32_t ISE3SharpenImage(const uint8_t* src, int32_t width, int32_t height, uint
 }
 
 int32_t IS3UnsharpMaskImage(const uint8_t* src, int32_t width, int32_t height, int32_t bytesPerPixel,
-                            int32_t srcStride, uint8_t* dst, int32_t dstStride, int32_t threshold, double amount,
-                            double radius, int32_t channelMask)
+                            int32_t srcStride, uint8_t* dst, int32_t dstStride, int32_t strength,
+                            double thresholdFraction, double radius, int32_t channelMask)
 {
     if (!ValidPair(src, width, height, bytesPerPixel, srcStride, dst, dstStride))
         return 0;
-    Buffer<uint8_t> packed;
-    Buffer<float> blurred;
-    if (!CopyPacked(packed, src, width, height, bytesPerPixel, srcStride) ||
-        !GaussianPlane(blurred, packed.data, width, height, bytesPerPixel, radius))
-        return 0;
-    WriteMasked(packed.data, width, height, bytesPerPixel, width * bytesPerPixel, dst, dstStride, channelMask,
-                [&](int32_t x, int32_t y, int32_t c) {
-                    const size_t i = (static_cast<size_t>(y) * width + x) * bytesPerPixel + c;
-                    const double v = packed.data[i], d = v - blurred.data[i];
-                    return std::fabs(d) >= threshold ? ToByte(v + d * amount) : packed.data[i];
-                });
-    return 1;
+    // Decision: see the declaration; strength in percent, threshold in tenths of the level range.
+    const int32_t percent = std::clamp(strength, 0, 255);
+    // |d| >= fraction x 25.5 for whole d is |d| >= the rounded-up bound.
+    const int32_t threshold = std::isfinite(thresholdFraction)
+                                  ? static_cast<int32_t>(std::ceil(std::clamp(thresholdFraction, 0.0, 1.0) * 25.5))
+                                  : 0;
+    const double sigma = std::isfinite(radius) ? std::clamp(radius, 0.0, 200.0) : 0.0;
+    const int32_t bpp = bytesPerPixel;
+    return ocv::Masked(src, srcStride, dst, dstStride, width, height, bpp, channelMask,
+                       [&](const cv::Mat& in, const cv::Mat& out) {
+                           cv::Mat blurred;
+                           // Decision: the mask's blur reaches 2.5 sigma (the tail beyond adds nothing visible
+                           // to a sharpening mask).
+                           const int32_t ksize = 2 * static_cast<int32_t>(std::ceil(2.5 * sigma)) + 1;
+                           if (sigma > 0)
+                               cv::GaussianBlur(in, blurred, cv::Size(ksize, ksize), sigma, sigma, cv::BORDER_REPLICATE);
+                           else
+                               blurred = in;
+                           const size_t rowBytes = static_cast<size_t>(width) * static_cast<size_t>(bpp);
+                           for (int32_t y = 0; y < height; ++y)
+                               UnsharpCombine(in.ptr<uint8_t>(y), blurred.ptr<uint8_t>(y),
+                                              const_cast<uint8_t*>(out.ptr<uint8_t>(y)), rowBytes, percent, threshold);
+                       });
 }
 
 int32_t ISE3DustAndScratches(const uint8_t* src, int32_t width, int32_t height, uint8_t* dst,

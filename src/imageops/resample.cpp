@@ -8,6 +8,8 @@
 
 #include "imageops/convert.h"
 #include "engine/buffer.h"
+#include "imageops/opencv_resize.h"
+#include "imageops/resample_kernels.h"
 
 namespace tav::bindings {
 
@@ -138,6 +140,19 @@ int32_t IS3ResizeFilterImage(const uint8_t* src, int32_t srcWidth, int32_t srcHe
         !ValidImage(dst, dstWidth, dstHeight, dstStride, bytesPerPixel) || filter < 0 || filter >= kFilterCount)
         return 0;
     const Kernel& kernel = kKernels[filter];
+    // Decision: the box kernel is OpenCV's exact area average when reducing and its nearest pixel
+    // when enlarging (a box one destination pixel wide picks the source pixel under its centre).
+    if (filter == kFilterBox && bytesPerPixel <= 4) {
+        const bool reduce = dstWidth <= srcWidth && dstHeight <= srcHeight;
+        const bool enlarge = dstWidth >= srcWidth && dstHeight >= srcHeight;
+        if (reduce || enlarge)
+            return OpenCvResize(src, srcWidth, srcHeight, srcStride, dst, dstWidth, dstHeight, dstStride,
+                                bytesPerPixel, reduce ? kOpenCvArea : kOpenCvNearest);
+    }
+    // RGBA through the fixed-point resampler; other pixel sizes and tiny sides below.
+    if (bytesPerPixel == 4 && ResampleRGBA(src, srcWidth, srcHeight, srcStride, dst, dstWidth, dstHeight, dstStride,
+                                           kernel.support, kernel.weight))
+        return 1;
     const Contributions across = BuildContributions(srcWidth, dstWidth, kernel);
     const Contributions down = BuildContributions(srcHeight, dstHeight, kernel);
     const int32_t bpp = bytesPerPixel;
@@ -178,6 +193,13 @@ int32_t IS3ResizeFilterImage(const uint8_t* src, int32_t srcWidth, int32_t srcHe
 int32_t IS3ResizeImageBicubic(const uint8_t* src, int32_t srcWidth, int32_t srcHeight, int32_t srcStride, uint8_t* dst,
                               int32_t dstWidth, int32_t dstHeight, int32_t dstStride, int32_t bytesPerPixel)
 {
+    // Decision: OpenCV's bicubic (Keys, a = -0.75) down to half size; stronger reductions need a kernel
+    // widened by the scale, which the filter resampler's Catmull-Rom gives.
+    if (bytesPerPixel <= 4 && ValidImage(src, srcWidth, srcHeight, srcStride, bytesPerPixel) &&
+        ValidImage(dst, dstWidth, dstHeight, dstStride, bytesPerPixel) && 2 * int64_t{dstWidth} >= srcWidth &&
+        2 * int64_t{dstHeight} >= srcHeight)
+        return OpenCvResize(src, srcWidth, srcHeight, srcStride, dst, dstWidth, dstHeight, dstStride, bytesPerPixel,
+                            kOpenCvCubic);
     return IS3ResizeFilterImage(src, srcWidth, srcHeight, srcStride, dst, dstWidth, dstHeight, dstStride,
                                 bytesPerPixel, kFilterCatrom);
 }
@@ -188,6 +210,9 @@ int32_t IS3SimpleResampleImage(const uint8_t* src, int32_t srcWidth, int32_t src
     if (!ValidImage(src, srcWidth, srcHeight, srcStride, bytesPerPixel) ||
         !ValidImage(dst, dstWidth, dstHeight, dstStride, bytesPerPixel))
         return 0;
+    if (bytesPerPixel <= 4)
+        return OpenCvResize(src, srcWidth, srcHeight, srcStride, dst, dstWidth, dstHeight, dstStride, bytesPerPixel,
+                            kOpenCvNearest);
     // Nearest neighbour at pixel centres: source index (2d + 1) x srcSide / (2 x dstSide).
     std::vector<int32_t> columns(static_cast<size_t>(dstWidth));
     for (int32_t x = 0; x < dstWidth; ++x)
@@ -235,25 +260,7 @@ int32_t IS3QuickRotateImage(const uint8_t* src, int32_t width, int32_t height, i
     const bool half = code == 1;
     if (!ValidImage(dst, half ? width : height, half ? height : width, dstStride, bytesPerPixel))
         return 0;
-    const size_t bpp = static_cast<size_t>(bytesPerPixel);
-    for (int32_t y = 0; y < height; ++y) {
-        const uint8_t* in = Row(src, srcStride, y);
-        for (int32_t x = 0; x < width; ++x) {
-            int32_t dx, dy;
-            if (code == 0) { // clockwise: top row becomes the right column
-                dx = height - 1 - y;
-                dy = x;
-            } else if (code == 2) { // counter-clockwise: top row becomes the left column
-                dx = y;
-                dy = width - 1 - x;
-            } else {
-                dx = width - 1 - x;
-                dy = height - 1 - y;
-            }
-            std::memcpy(Row(dst, dstStride, dy) + static_cast<size_t>(dx) * bpp, in + static_cast<size_t>(x) * bpp, bpp);
-        }
-    }
-    return 1;
+    return OpenCvQuarterTurn(src, width, height, bytesPerPixel, srcStride, dst, dstStride, code);
 }
 
 int32_t IS40_OverlayImage(uint8_t* dst, int32_t dstWidth, int32_t dstHeight, int32_t bytesPerPixel, int32_t dstStride,

@@ -3,10 +3,12 @@
 // reads its values by index and ignores the others.
 #include "patterns/numbered_effects.h"
 
+#include <functional>
 #include <vector>
 
 #include "imageops/effect_common.h"
 #include "imaging/colour.h"
+#include "patterns/shape_coverage.h"
 
 namespace tav::bindings {
 
@@ -220,84 +222,97 @@ struct Colour {
 struct Painter {
     Image im;
     int32_t mode;
-    Buffer<float> cover;
-    int32_t x0 = 0, y0 = 0, x1 = -1, y1 = -1; // dirty box of the shape, inclusive
-    // Decision: a run visits at most 2000 x w x h + 10^6 pixels with its stamps (maximum sliders on
-    // the largest canvas stay within it); controls beyond the slider range stop there instead of
-    // running for hours.
-    int64_t budget = 0;
-    bool Spent() const noexcept { return budget <= 0; }
+    ShapeCoverage shape;
+    bool Spent() const noexcept { return shape.Spent(); }
 
-    bool Begin()
-    {
-        if (!cover.Allocate(static_cast<size_t>(im.w) * im.h))
-            return false;
-        budget = 2000 * static_cast<int64_t>(im.w) * im.h + 1000000;
-        std::fill(cover.data, cover.data + static_cast<size_t>(im.w) * im.h, 0.0f);
-        return true;
-    }
-    void Cover(int32_t x, int32_t y, double k) noexcept
-    {
-        --budget;
-        if (x < 0 || y < 0 || x >= im.w || y >= im.h || k <= 0)
-            return;
-        float& c = cover.data[static_cast<size_t>(y) * im.w + x];
-        c = std::max(c, static_cast<float>(std::min(k, 1.0)));
-        if (x1 < x0) {
-            x0 = x1 = x, y0 = y1 = y;
-            return;
-        }
-        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
-    }
+    bool Begin() { return shape.Begin(im.w, im.h); }
+    void Cover(int32_t x, int32_t y, double k) noexcept { shape.Cover(x, y, k); }
     // Disc of radius r about (cx, cy), edge antialiased over one pixel; soft gives (1 - d / r)^2.
-    void Disc(double cx, double cy, double r, bool soft = false) noexcept
-    {
-        // Decision: a stamp is never wider than twice the larger side, and centres far outside are
-        // skipped (nothing of them would show).
-        const double side = std::max(im.w, im.h);
-        r = std::clamp(r, 0.5, 2 * side);
-        if (Spent() || !(std::fabs(cx) < 8 * side && std::fabs(cy) < 8 * side))
-            return;
-        const int32_t left = static_cast<int32_t>(std::floor(cx - r - 1)), right = static_cast<int32_t>(std::ceil(cx + r + 1));
-        const int32_t top = static_cast<int32_t>(std::floor(cy - r - 1)), bottom = static_cast<int32_t>(std::ceil(cy + r + 1));
-        for (int32_t y = std::max(top, 0); y <= std::min(bottom, im.h - 1); ++y)
-            for (int32_t x = std::max(left, 0); x <= std::min(right, im.w - 1); ++x) {
-                const double d = std::hypot(x - cx, y - cy);
-                Cover(x, y, soft ? (d < r ? (1 - d / r) * (1 - d / r) : 0) : std::clamp(r + 0.5 - d, 0.0, 1.0));
-            }
-    }
-    // Discs of the half thickness stamped a quarter radius apart (at least every half pixel).
-    // Decision: long segments are stamped at most 4 x (w + h) times.
+    void Disc(double cx, double cy, double r, bool soft = false) noexcept { shape.Disc(cx, cy, r, soft); }
+    // A segment of the given thickness with round ends (at least a pixel wide).
     void Line(double ax, double ay, double bx, double by, double thickness) noexcept
     {
-        if (Spent())
-            return;
-        const double length = std::hypot(bx - ax, by - ay), spacing = std::max(0.5, thickness * 0.125);
-        const int32_t steps = static_cast<int32_t>(std::clamp(std::ceil(length / spacing), 1.0, 4.0 * (im.w + im.h) + 4));
-        for (int32_t i = 0; i <= steps; ++i) {
-            const double t = static_cast<double>(i) / steps;
-            Disc(ax + (bx - ax) * t, ay + (by - ay) * t, thickness * 0.5);
-        }
+        shape.Capsule(ax, ay, bx, by, thickness * 0.5);
     }
+    void Ring(double cx, double cy, double radius, double thickness) noexcept
+    {
+        shape.Ring(cx, cy, radius - thickness * 0.5, radius + thickness * 0.5);
+    }
+    // p' = p + (blend(p, colour) - p) x coverage x opacity; alpha rises alike. kNormal: the blend is the
+    // colour itself (the mode decided once per shape, not per channel of every pixel).
+    struct Ink {
+        uint8_t* px;
+        int32_t mode;
+        int32_t s[3];
+        float opacity;
+    };
+    // In 12-bit fixed point: q = round(coverage x opacity x 4096), p' = p + ((t - p) q + 2048) >> 12
+    // (an arithmetic shift), which gives t itself at full weight.
+    template <bool kNormal>
+    static void MergePixel(void* context, size_t i, float c) noexcept
+    {
+        const Ink& ink = *static_cast<const Ink*>(context);
+        const int32_t q = static_cast<int32_t>(c * ink.opacity * 4096.0f + 0.5f);
+        if (q <= 0)
+            return;
+        uint8_t* p = ink.px + i * 4;
+        for (int32_t ch = 0; ch < 3; ++ch) {
+            const int32_t target = kNormal ? ink.s[ch] : BlendByte(p[ch], ink.s[ch], ink.mode);
+            p[ch] = static_cast<uint8_t>(p[ch] + (((target - p[ch]) * q + 2048) >> 12));
+        }
+        p[kAlpha] = static_cast<uint8_t>(p[kAlpha] + (((255 - p[kAlpha]) * q + 2048) >> 12));
+    }
+    Ink MakeInk(Colour colour, double opacity) const noexcept
+    {
+        return Ink{im.px, mode, {std::clamp(colour.b, 0, 255), std::clamp(colour.g, 0, 255), std::clamp(colour.r, 0, 255)},
+                   static_cast<float>(std::clamp(opacity, 0.0, 1.0))};
+    }
+    bool Normal() const noexcept { return mode < 0 || mode > 11; }
+    // Merges the shape drawn so far (the maximum coverage of its parts) and clears it.
     void Merge(Colour colour, double opacity) noexcept
     {
-        if (x1 < x0)
-            return;
-        const double o = std::clamp(opacity, 0.0, 1.0);
-        for (int32_t y = y0; y <= y1; ++y)
-            for (int32_t x = x0; x <= x1; ++x) {
-                float& c = cover.data[static_cast<size_t>(y) * im.w + x];
-                const double k = c * o;
-                c = 0;
-                if (k <= 0)
-                    continue;
-                uint8_t* p = im.at(x, y);
-                const int32_t s[3] = {colour.b, colour.g, colour.r};
-                for (int32_t ch = 0; ch < 3; ++ch)
-                    p[ch] = ToByte(p[ch] + (BlendByte(p[ch], std::clamp(s[ch], 0, 255), mode) - p[ch]) * k);
-                p[kAlpha] = ToByte(p[kAlpha] + (255 - p[kAlpha]) * k);
+        Flush();
+        Ink ink = MakeInk(colour, opacity);
+        const auto merge = Normal() ? &MergePixel<true> : &MergePixel<false>;
+        shape.Drain([&](uint32_t i, float c) { merge(&ink, i, c); });
+    }
+    // Shapes of one primitive (draw covers each pixel once) are kept until Flush, which merges them
+    // band by band straight into the picture, without the plane: a band's pixels stay in cache while
+    // every shape crosses it, and each band sees the shapes in their order, so the picture is the same.
+    // Decision: when the budget runs out during a flush, the later bands get fewer shapes.
+    struct Deferred {
+        Ink ink;
+        std::function<void()> draw;
+    };
+    std::vector<Deferred> deferred;
+    template <class Draw>
+    void Direct(Colour colour, double opacity, Draw&& draw) noexcept
+    {
+        try {
+            deferred.push_back({MakeInk(colour, opacity), std::function<void()>(std::forward<Draw>(draw))});
+        } catch (...) {
+            Flush();
+            Ink ink = MakeInk(colour, opacity);
+            shape.sink = Normal() ? &MergePixel<true> : &MergePixel<false>;
+            shape.sinkContext = &ink;
+            draw();
+            shape.sink = nullptr, shape.sinkContext = nullptr;
+        }
+    }
+    void Flush() noexcept
+    {
+        constexpr int32_t kBand = 64;
+        shape.sink = Normal() ? &MergePixel<true> : &MergePixel<false>;
+        for (int32_t top = 0; top < im.h && !deferred.empty(); top += kBand) {
+            shape.clipTop = top, shape.clipBottom = std::min(top + kBand, im.h) - 1;
+            for (Deferred& d : deferred) {
+                shape.sinkContext = &d.ink;
+                d.draw();
             }
-        x0 = y0 = 0, x1 = y1 = -1;
+        }
+        shape.clipTop = 0, shape.clipBottom = INT32_MAX;
+        shape.sink = nullptr, shape.sinkContext = nullptr;
+        deferred.clear();
     }
     // Per-pixel level 0 .. 1 merged with colour x level (or three independent levels).
     template <class Level>
@@ -341,8 +356,7 @@ void Lines(Painter& p, const Values& v, Random& r)
         const double angle = (v[6] + Percent(v[17]) * 180 * Signed(r)) * (M_PI / 180);
         const double dx = std::cos(angle) * length * 0.5, dy = std::sin(angle) * length * 0.5;
         const Colour c = Pick(r, v[15], At(v, 8));
-        p.Line(cx - dx, cy - dy, cx + dx, cy + dy, std::max(1, v[7]));
-        p.Merge(c, Percent(v[18]));
+        p.Direct(c, Percent(v[18]), [=, &p] { p.Line(cx - dx, cy - dy, cx + dx, cy + dy, std::max(1, v[7])); });
     }
 }
 
@@ -352,8 +366,7 @@ void Points(Painter& p, const Values& v, Random& r)
     for (int32_t i = 0, n = Count(v[4]); i < n && !p.Spent(); ++i) {
         const double cx = Unit(r) * p.im.w, cy = Unit(r) * p.im.h;
         const Colour c = Pick(r, v[13], At(v, 6));
-        p.Disc(cx, cy, std::max(1, v[5]) * 0.5);
-        p.Merge(c, Percent(v[14]));
+        p.Direct(c, Percent(v[14]), [=, &p] { p.Disc(cx, cy, std::max(1, v[5]) * 0.5); });
     }
 }
 
@@ -365,17 +378,14 @@ void Circles(Painter& p, const Values& v, Random& r)
         const double cx = Unit(r) * p.im.w, cy = Unit(r) * p.im.h;
         const double radius = std::clamp(v[5] * (1 - Percent(v[17]) * Unit(r)), 1.0, 2.0 * std::max(p.im.w, p.im.h));
         const Colour c = Pick(r, v[15], At(v, 8));
-        if (v[16] || v[7] <= 0) {
-            p.Disc(cx, cy, radius);
-        } else {
-            const int32_t steps = static_cast<int32_t>(std::clamp(radius * 4, 8.0, 4.0 * (p.im.w + p.im.h) + 8));
-            for (int32_t s = 0; s < steps; ++s) {
-                const double a = 2 * M_PI * s / steps, b = 2 * M_PI * (s + 1) / steps;
-                p.Line(cx + radius * std::cos(a), cy + radius * std::sin(a), cx + radius * std::cos(b),
-                       cy + radius * std::sin(b), v[7]);
-            }
-        }
-        p.Merge(c, Percent(v[18]));
+        const bool filled = v[16] || v[7] <= 0;
+        const int32_t thickness = v[7];
+        p.Direct(c, Percent(v[18]), [=, &p] {
+            if (filled)
+                p.Disc(cx, cy, radius);
+            else
+                p.Ring(cx, cy, radius, thickness);
+        });
     }
 }
 
@@ -392,16 +402,11 @@ void Rectangles(Painter& p, const Values& v, Random& r)
         if (v[16] || v[7] <= 0) {
             const int32_t top = std::max(0, static_cast<int32_t>(cy - h)), bottom = std::min(p.im.h - 1, static_cast<int32_t>(cy + h));
             const int32_t left = std::max(0, static_cast<int32_t>(cx - w)), right = std::min(p.im.w - 1, static_cast<int32_t>(cx + w));
-            for (int32_t y = top; y <= bottom && !p.Spent(); ++y)
-                for (int32_t x = left; x <= right; ++x)
-                    p.Cover(x, y, 1.0);
+            p.Direct(c, Percent(v[18]), [=, &p] { p.shape.Box(left, top, right, bottom); });
         } else {
-            p.Line(cx - w, cy - h, cx + w, cy - h, v[7]);
-            p.Line(cx + w, cy - h, cx + w, cy + h, v[7]);
-            p.Line(cx + w, cy + h, cx - w, cy + h, v[7]);
-            p.Line(cx - w, cy + h, cx - w, cy - h, v[7]);
+            const double half = v[7] * 0.5;
+            p.Direct(c, Percent(v[18]), [=, &p] { p.shape.Frame(cx - w, cy - h, cx + w, cy + h, half); });
         }
-        p.Merge(c, Percent(v[18]));
     }
 }
 
@@ -417,7 +422,11 @@ void Splines(Painter& p, const Values& v, Random& r)
         const double bend = std::clamp(v[5], 0, 64) / 64.0 * span * Signed(r);
         const double mx = (ax + bx) / 2 - std::sin(angle) * bend, my = (ay + by) / 2 + std::cos(angle) * bend;
         const Colour c = Pick(r, v[16], At(v, 9));
-        const int32_t steps = std::max(4, static_cast<int32_t>(span / 2));
+        // Segments enough that the chords stay within a fifth of a pixel of the curve: a quadratic's
+        // chords of n equal steps deviate by at most |a - 2 m + b| / (8 n^2).
+        const double bendLength = std::hypot(ax - 2 * mx + bx, ay - 2 * my + by);
+        const int32_t steps = std::clamp(static_cast<int32_t>(std::ceil(std::sqrt(bendLength / (8 * 0.2)))), 1,
+                                         std::max(4, static_cast<int32_t>(span / 2)));
         double px = ax, py = ay;
         for (int32_t s = 1; s <= steps; ++s) {
             const double t = static_cast<double>(s) / steps, u = 1 - t;
@@ -429,17 +438,37 @@ void Splines(Painter& p, const Values& v, Random& r)
     }
 }
 
-// A random walk of `steps` one-pixel steps turning by up to `turn` degrees per step.
+// A random walk of `steps` two-pixel steps turning by up to `turn` degrees per step. Runs of steps
+// that stay within a tenth of the thickness (at least a third of a pixel) of one straight segment are
+// drawn as that segment, so a thick walk does not cost its thickness again for every step.
 void Walk(Painter& p, Random& r, double steps, double turn, double thickness)
 {
     steps = std::min(steps, 2.0 * (p.im.w + p.im.h));
     double x = Unit(r) * p.im.w, y = Unit(r) * p.im.h, angle = Unit(r) * 2 * M_PI;
+    const double tolerance = std::max(1.0 / 3.0, thickness * 0.1);
+    double ax = x, ay = y;                          // start of the segment being gathered
+    std::vector<std::pair<double, double>> between; // points passed since
+    const auto straight = [&](double bx, double by) {
+        const double len = std::hypot(bx - ax, by - ay);
+        if (len < 1e-9)
+            return true;
+        for (const auto& [px, py] : between)
+            if (std::fabs((px - ax) * (by - ay) - (py - ay) * (bx - ax)) / len > tolerance)
+                return false;
+        return true;
+    };
     for (int32_t s = 0; s < static_cast<int32_t>(steps) && !p.Spent(); ++s) {
         angle += Signed(r) * turn * (M_PI / 180);
         const double nx = x + std::cos(angle) * 2, ny = y + std::sin(angle) * 2;
-        p.Line(x, y, nx, ny, thickness);
+        if (!straight(nx, ny)) {
+            p.Line(ax, ay, x, y, thickness);
+            ax = x, ay = y;
+            between.clear();
+        }
+        between.emplace_back(x, y);
         x = nx, y = ny;
     }
+    p.Line(ax, ay, x, y, thickness);
 }
 
 // Worms: v4 walks of v5 / 2 steps turning up to v6 / 10 degrees, thickness v7, opacity v16 %, random
@@ -512,14 +541,20 @@ void Noise(Painter& p, const Values& v, uint32_t seed)
             [&](int32_t x, int32_t y, int32_t c) { return Lattice(x / bw, y / bh, seed * 3 + static_cast<uint32_t>(c)); });
 }
 
-// Blobs: v4 soft discs of radius up to v5, random colours with v14.
+// Blobs: v4 soft discs of radius v5 x (0.25 .. 1), random colours with v14; at most as many as cover
+// about 60 % of the picture with their mean area, at least one.
+// Decision: large blobs come fewer, so a large size gives large separate blobs rather than a picture
+// buried under thousands of them.
 void Blobs(Painter& p, const Values& v, Random& r)
 {
-    for (int32_t i = 0, n = Count(v[4]); i < n && !p.Spent(); ++i) {
+    const double meanRadius = std::max(1.0, v[5] * 0.625);
+    const double fit = 0.6 * p.im.w * p.im.h / (M_PI * meanRadius * meanRadius);
+    const int32_t n = std::min(Count(v[4]), std::max(1, static_cast<int32_t>(std::lround(fit))));
+    for (int32_t i = 0; i < n && !p.Spent(); ++i) {
         const double cx = Unit(r) * p.im.w, cy = Unit(r) * p.im.h;
         const Colour c = Pick(r, v[14], At(v, 7));
-        p.Disc(cx, cy, std::max(1.0, v[5] * (0.25 + 0.75 * Unit(r))), true);
-        p.Merge(c, 1.0);
+        const double radius = std::max(1.0, v[5] * (0.25 + 0.75 * Unit(r)));
+        p.Direct(c, 1.0, [=, &p] { p.Disc(cx, cy, radius, true); });
     }
 }
 
@@ -645,16 +680,33 @@ bool Divider(const Image& im, const Values& v)
     });
 }
 
-// Carpet: the top-left v3 x v4 pixels (at least 2 each) mirrored back and forth over the image.
+// Carpet: the picture woven into a plain-weave carpet of cells v3 x v4 pixels (at least 2 each):
+// cells alternate like a checkerboard between threads running across and threads running down, and
+// within a cell every thread (a quarter of the cell wide, 2 to 6 pixels) shows the picture along its
+// middle line, twisted along it, so the picture appears as woven yarn. A single cell across (or down)
+// weaves nothing that way, so a cell the size of the picture leaves it as it is.
+// Decision: a woven look made by moving pixels only, so the alpha pass of the effect moves
+// transparency with the yarn.
 bool Carpet(const Image& im, const Values& v)
 {
     const double tw = std::clamp(v[3], 2, im.w), th = std::clamp(v[4], 2, im.h);
-    const auto fold = [](double t, double n) {
-        const double period = 2 * n, f = t - std::floor(t / period) * period;
-        return f < n ? f : period - 1 - f;
+    const bool across = th < im.h, down = tw < im.w;
+    // Yarn a quarter of the cell wide (2 to 6 pixels): each position takes the middle line of its yarn,
+    // moved along the yarn by its distance from that line (the twist of the plies).
+    const auto yarn = [](double t, double cell, double& along) {
+        const double width = std::clamp(std::floor(cell / 4.0), 2.0, 6.0), start = std::floor(t / width) * width;
+        const double middle = start + (width - 1) * 0.5;
+        along += t - middle;
+        return middle;
     };
     return Distort(im, Outside::kClamp, [&](int32_t x, int32_t y, double& sx, double& sy) {
-        sx = fold(x, tw), sy = fold(y, th);
+        const int64_t i = static_cast<int64_t>(std::floor(x / tw)), j = static_cast<int64_t>(std::floor(y / th));
+        if ((i + j) % 2 == 0) {
+            if (across)
+                sy = yarn(y, th, sx);
+        } else if (down) {
+            sx = yarn(x, tw, sy);
+        }
     });
 }
 
@@ -828,7 +880,7 @@ int32_t VrnRunEffect(int32_t number, const int32_t* values, int32_t valueCount, 
             mode = v[s.modeIndex];
     if (!VrnEffectKnown(number))
         return 0;
-    Painter p{im, mode, {}};
+    Painter p{im, mode, {}, {}};
     if (!p.Begin())
         return 0;
     Random r(static_cast<uint32_t>(v[3]));
@@ -910,6 +962,7 @@ int32_t VrnRunEffect(int32_t number, const int32_t* values, int32_t valueCount, 
     }
     default: return 0;
     }
+    p.Flush();
     return 1;
 }
 

@@ -416,14 +416,14 @@ TEST_F(CompoundEffects, GeneratorCountScalesTheAmountInDouble)
     Image want = image, wrong = image;
     const auto blobs = [](Image& img, int32_t count) {
         bindings::IS3RGBAToBGRA(img.px.data(), img.width, img.height, img.width * 4);
-        const bool ok = RunScriptEffect(img, 20, {{13, 12}, {3, 1234}, {4, count}, {5, 500}, {14, 0}, {7, 10}, {8, 20}, {9, 30}});
+        const bool ok = RunScriptEffect(img, 20, {{13, 12}, {3, 1234}, {4, count}, {5, 5}, {14, 0}, {7, 10}, {8, 20}, {9, 30}});
         bindings::IS3RGBAToBGRA(img.px.data(), img.width, img.height, img.width * 4);
         return ok;
     };
     ASSERT_TRUE(blobs(want, 6));
     ASSERT_TRUE(blobs(wrong, 7));
     ASSERT_NE(want.px, wrong.px) << "the count must show in the picture";
-    Run("Blobs", {{14, 500}, {}, 1});
+    Run("Blobs", {{14, 5}, {}, 1}); // small blobs: every one of the count is drawn
     EXPECT_TRUE(Layer().px == want.px);
 }
 

@@ -271,9 +271,10 @@ TEST_F(EffectRows, RowsLoadThroughTheSelection)
 
 TEST_F(EffectRows, AFailedCallSkipsTheLoad)
 {
-    // A canvas-sized plane cannot be allocated: the mean filter reports failure and nothing is loaded.
+    // A canvas-sized plane cannot be allocated: the geometric mean's working plane fails, the filter
+    // reports failure and nothing is loaded.
     allocationsUntilFailure = 0;
-    Process("Arithmetic Mean", {{150}});
+    Process("Geometric Mean", {{150}});
     allocationsUntilFailure = -1;
     EXPECT_TRUE(std::equal(layerPixels.begin(), layerPixels.end(), Layer()));
 }

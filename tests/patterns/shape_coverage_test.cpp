@@ -1,0 +1,86 @@
+// Shape coverage rasterised by row spans against the same coverage rule evaluated at every pixel.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <functional>
+
+#include "patterns/shape_coverage.h"
+
+namespace {
+
+using tav::bindings::ShapeCoverage;
+
+constexpr int32_t kW = 97, kH = 71;
+
+double Edge(double r, double d) { return std::clamp(r + 0.5 - d, 0.0, 1.0); }
+
+double SegmentDistance(double px, double py, double ax, double ay, double bx, double by)
+{
+    const double len = std::hypot(bx - ax, by - ay);
+    if (len < 1e-9)
+        return std::hypot(px - ax, py - ay);
+    const double ux = (bx - ax) / len, uy = (by - ay) / len;
+    const double t = std::clamp((px - ax) * ux + (py - ay) * uy, 0.0, len);
+    return std::hypot(px - ax - t * ux, py - ay - t * uy);
+}
+
+TEST(ShapeCoverage, SpansEqualAnEveryPixelEvaluation)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ShapeCoverage&)> draw;
+        std::function<double(double, double)> want;
+    };
+    const Case cases[] = {
+        {"disc", [](ShapeCoverage& s) { s.Disc(40.3, 30.7, 12.4, false); },
+         [](double x, double y) { return Edge(12.4, std::hypot(x - 40.3, y - 30.7)); }},
+        {"soft disc", [](ShapeCoverage& s) { s.Disc(90.0, 10.0, 25.0, true); },
+         [](double x, double y) {
+             const double t = std::clamp((25 - std::hypot(x - 90, y - 10)) / 10.0, 0.0, 1.0);
+             return t * t * (3 - 2 * t);
+         }},
+        {"steep capsule", [](ShapeCoverage& s) { s.Capsule(10.2, -5.0, 30.9, 80.0, 3.5); },
+         [](double x, double y) { return Edge(3.5, SegmentDistance(x, y, 10.2, -5.0, 30.9, 80.0)); }},
+        {"flat capsule", [](ShapeCoverage& s) { s.Capsule(-20.0, 33.3, 120.0, 35.1, 0.5); },
+         [](double x, double y) { return Edge(0.5, SegmentDistance(x, y, -20.0, 33.3, 120.0, 35.1)); }},
+        {"diagonal capsule", [](ShapeCoverage& s) { s.Capsule(5.5, 60.5, 70.0, 4.0, 6.0); },
+         [](double x, double y) { return Edge(6.0, SegmentDistance(x, y, 5.5, 60.5, 70.0, 4.0)); }},
+        {"ring", [](ShapeCoverage& s) { s.Ring(50.0, 35.0, 20.0, 26.0); },
+         [](double x, double y) {
+             const double d = std::hypot(x - 50, y - 35);
+             return std::min(Edge(26.0, d), std::clamp(d - 20.0 + 0.5, 0.0, 1.0));
+         }},
+        {"frame", [](ShapeCoverage& s) { s.Frame(12.5, 8.2, 70.3, 52.0, 4.0); },
+         [](double x, double y) {
+             double d = 1e9;
+             for (const auto& [ax, ay, bx, by] : {std::array{12.5, 8.2, 70.3, 8.2}, std::array{70.3, 8.2, 70.3, 52.0},
+                                                   std::array{70.3, 52.0, 12.5, 52.0}, std::array{12.5, 52.0, 12.5, 8.2}})
+                 d = std::min(d, SegmentDistance(x, y, ax, ay, bx, by));
+             return Edge(4.0, d);
+         }},
+        {"box", [](ShapeCoverage& s) { s.Box(-3, 60, 10, 90); },
+         [](double x, double y) { return x <= 10 && y >= 60 ? 1.0 : 0.0; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShapeCoverage shape;
+        ASSERT_TRUE(shape.Begin(kW, kH));
+        c.draw(shape);
+        size_t covered = 0;
+        for (int32_t y = 0; y < kH; ++y)
+            for (int32_t x = 0; x < kW; ++x) {
+                const float want = static_cast<float>(c.want(x, y));
+                ASSERT_NEAR(shape.cover.data[y * kW + x], want, 1e-6) << x << ", " << y;
+                covered += want > 0;
+            }
+        EXPECT_EQ(shape.touched.size(), covered) << "each touched pixel listed once";
+        size_t drained = 0;
+        shape.Drain([&](uint32_t, float k) { drained += k > 0; });
+        EXPECT_EQ(drained, covered);
+        EXPECT_TRUE(std::all_of(shape.cover.data, shape.cover.data + kW * kH, [](float k) { return k == 0.0f; }));
+    }
+}
+
+} // namespace
