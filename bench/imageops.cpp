@@ -21,12 +21,7 @@
 #include <vips/vips.h>
 #endif
 
-#include "imageops/blur.h"
-#include "imageops/convert.h"
-#include "imageops/draw.h"
-#include "imageops/effects.h"
-#include "imageops/flood_fill.h"
-#include "imageops/resample.h"
+#include "bindings/imaging_library.h"
 #include "tavwork.h"
 
 namespace {

@@ -4,9 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "codecs/image_files.h"
-#include "imageops/convert.h"
-#include "patterns/pattern_library.h"
+#include "bindings/imaging_library.h"
+#include "bindings/pattern_library.h"
 #include "brush/brush_state.h"
 #include "engine/canvas.h"
 #include "platform/platform.h"

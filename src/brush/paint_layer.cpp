@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "imageops/blur.h"
+#include "bindings/imaging_library.h"
 #include "brush/paint_layer.h"
 #include "engine/buffer.h"
 #include "engine/canvas.h"

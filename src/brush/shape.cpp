@@ -1,7 +1,7 @@
 #include "brush/shape.h"
 
-#include "imageops/convert.h"
-#include "patterns/pattern_library.h"
+#include "bindings/imaging_library.h"
+#include "bindings/pattern_library.h"
 #include "brush/brush_state.h"
 #include "brush/tool.h"
 #include "engine/buffer.h"

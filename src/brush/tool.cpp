@@ -1,6 +1,6 @@
 #include "brush/tool.h"
 
-#include "codecs/image_files.h"
+#include "bindings/imaging_library.h"
 #include "brush/brush_state.h"
 #include "brush/shape.h"
 #include "engine/canvas.h"

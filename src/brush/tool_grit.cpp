@@ -1,6 +1,6 @@
 // Grit: the 20 variants of broken coverage a dab samples, from the pattern arrays or from a picture.
-#include "imageops/convert.h"
-#include "patterns/pattern_library.h"
+#include "bindings/imaging_library.h"
+#include "bindings/pattern_library.h"
 #include "brush/brush_state.h"
 #include "brush/tool.h"
 #include "engine/buffer.h"

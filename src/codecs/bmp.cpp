@@ -12,7 +12,7 @@
 #include "codecs/codec_internal.h"
 #include "platform/platform.h"
 
-namespace tav::bindings {
+namespace tav::codecs {
 
 namespace {
 
@@ -164,7 +164,7 @@ bool DecodeRle(const uint8_t* s, size_t n, uint8_t* out, int64_t w, int64_t h, b
 
 } // namespace
 
-bool BMPDims(const uint8_t* data, size_t size, IS3Dims* dims) noexcept
+bool BMPDims(const uint8_t* data, size_t size, ImageDims* dims) noexcept
 {
     BmpHeader h;
     if (!ParseHeader(data, size, h) || h.width > 0x7FFFFFFF || h.height > 0x7FFFFFFF)
@@ -305,8 +305,8 @@ void BgrRow(const uint8_t* rgb, uint8_t* out, int32_t width) noexcept
 
 } // namespace
 
-int32_t IS3WriteBMP(IS3Dest* dest, const uint8_t* pixels, int32_t width, int32_t height, int32_t bitsPerPixel,
-                    int32_t stride, int32_t xResolution, int32_t yResolution, int32_t)
+int32_t WriteBMP(FileDest* dest, const uint8_t* pixels, int32_t width, int32_t height, int32_t bitsPerPixel,
+                 int32_t stride, int32_t xResolution, int32_t yResolution, int32_t)
 {
     if (!dest || !pixels || bitsPerPixel != 24 || width <= 0 || height <= 0 || width > 0x7FFFFFF ||
         stride < width * 3)
@@ -324,7 +324,7 @@ int32_t IS3WriteBMP(IS3Dest* dest, const uint8_t* pixels, int32_t width, int32_t
     return ok ? 1 : 0;
 }
 
-bool BMPLineStart(IS40LineWriter* w, double xRes, double yRes) noexcept
+bool BMPLineStart(LineWriter* w, double xRes, double yRes) noexcept
 {
     if (w->width > 0x7FFFFFF)
         return false;
@@ -339,13 +339,13 @@ bool BMPLineStart(IS40LineWriter* w, double xRes, double yRes) noexcept
     return DestWrite(w->dest, header, 54);
 }
 
-bool BMPLineWrite(IS40LineWriter* w, const uint8_t* row) noexcept
+bool BMPLineWrite(LineWriter* w, const uint8_t* row) noexcept
 {
     BgrRow(row, static_cast<uint8_t*>(w->state), w->width);
     return DestWrite(w->dest, w->state, (static_cast<size_t>(w->width) * 3 + 3) & ~size_t{3});
 }
 
-bool BMPLineFinish(IS40LineWriter* w) noexcept
+bool BMPLineFinish(LineWriter* w) noexcept
 {
     std::free(w->state);
     w->state = nullptr;
@@ -357,4 +357,4 @@ uint8_t* DecodeBMP(const uint8_t* data, size_t size, int32_t* width, int32_t* he
     return DecodeBMPInto(data, size, nullptr, width, height);
 }
 
-} // namespace tav::bindings
+} // namespace tav::codecs

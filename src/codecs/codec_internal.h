@@ -8,26 +8,32 @@
 
 #include "codecs/image_files.h"
 
-namespace tav::bindings {
+namespace tav::codecs {
 
-struct IS3Source {
+struct FileSource {
     const uint8_t* data = nullptr;
     size_t size = 0;
     size_t position = 0;
     uint8_t* owned = nullptr; // file contents we read in (freed on close)
 };
 
-struct IS3Dest {
+struct FileDest {
     std::FILE* file = nullptr;
     bool failed = false;
 };
 
 // Writes n bytes; remembers a failure so the close reports it.
-bool DestWrite(IS3Dest* dest, const void* bytes, size_t n) noexcept;
+bool DestWrite(FileDest* dest, const void* bytes, size_t n) noexcept;
 
 // The bytes a decoder sees: from the source's position to its end.
-inline const uint8_t* SourceBytes(const IS3Source* s) noexcept { return s->data + s->position; }
-inline size_t SourceSize(const IS3Source* s) noexcept { return s->size - s->position; }
+inline const uint8_t* SourceBytes(const FileSource* s) noexcept
+{
+    return s->data + s->position;
+}
+inline size_t SourceSize(const FileSource* s) noexcept
+{
+    return s->size - s->position;
+}
 
 // Positive sides whose product stays within imagePixelLimit.
 bool SaneSize(int64_t width, int64_t height) noexcept;
@@ -98,17 +104,17 @@ uint8_t* RenderWMF(const uint8_t* data, size_t size, int32_t targetWidth, int32_
                    uint32_t background) noexcept;
 
 // Header queries over a byte range.
-bool BMPDims(const uint8_t* data, size_t size, IS3Dims* dims) noexcept;
-bool PNGDims(const uint8_t* data, size_t size, IS3Dims* dims) noexcept;
-bool JPGDims(const uint8_t* data, size_t size, IS3Dims* dims) noexcept;
-bool TIFFDims(const uint8_t* data, size_t size, int32_t page, IS3Dims* dims) noexcept;
-bool PSDDims(const uint8_t* data, size_t size, IS3Dims* dims) noexcept;
+bool BMPDims(const uint8_t* data, size_t size, ImageDims* dims) noexcept;
+bool PNGDims(const uint8_t* data, size_t size, ImageDims* dims) noexcept;
+bool JPGDims(const uint8_t* data, size_t size, ImageDims* dims) noexcept;
+bool TIFFDims(const uint8_t* data, size_t size, int32_t page, ImageDims* dims) noexcept;
+bool PSDDims(const uint8_t* data, size_t size, ImageDims* dims) noexcept;
 
 // Row writer record: one kind per format, its codec state behind `state`.
 enum class LineKind : int32_t { kBMP, kPNG, kJPG, kTGA, kTIFF };
-struct IS40LineWriter {
+struct LineWriter {
     LineKind kind = LineKind::kBMP;
-    IS3Dest* dest = nullptr;
+    FileDest* dest = nullptr;
     int32_t width = 0;
     int32_t height = 0;
     int32_t rowsWritten = 0;
@@ -118,20 +124,20 @@ struct IS40LineWriter {
 };
 
 // Per-format row writer parts (state is the format's own record).
-bool PNGLineStart(IS40LineWriter* w, int32_t colourType, double xRes, double yRes, int32_t unit) noexcept;
-bool PNGLineWrite(IS40LineWriter* w, const uint8_t* row) noexcept;
-bool PNGLineFinish(IS40LineWriter* w) noexcept;
-bool JPGLineStart(IS40LineWriter* w, int32_t quality, double xRes, double yRes, int32_t unit) noexcept;
-bool JPGLineWrite(IS40LineWriter* w, const uint8_t* row) noexcept;
-bool JPGLineFinish(IS40LineWriter* w) noexcept;
-bool TIFFLineStart(IS40LineWriter* w, double xRes, double yRes, int32_t unit) noexcept;
-bool TIFFLineWrite(IS40LineWriter* w, const uint8_t* row) noexcept;
-bool TIFFLineFinish(IS40LineWriter* w) noexcept;
-bool BMPLineStart(IS40LineWriter* w, double xRes, double yRes) noexcept;
-bool BMPLineWrite(IS40LineWriter* w, const uint8_t* row) noexcept;
-bool BMPLineFinish(IS40LineWriter* w) noexcept;
-bool TGALineStart(IS40LineWriter* w) noexcept;
-bool TGALineWrite(IS40LineWriter* w, const uint8_t* row) noexcept;
-bool TGALineFinish(IS40LineWriter* w) noexcept;
+bool PNGLineStart(LineWriter* w, int32_t colourType, double xRes, double yRes, int32_t unit) noexcept;
+bool PNGLineWrite(LineWriter* w, const uint8_t* row) noexcept;
+bool PNGLineFinish(LineWriter* w) noexcept;
+bool JPGLineStart(LineWriter* w, int32_t quality, double xRes, double yRes, int32_t unit) noexcept;
+bool JPGLineWrite(LineWriter* w, const uint8_t* row) noexcept;
+bool JPGLineFinish(LineWriter* w) noexcept;
+bool TIFFLineStart(LineWriter* w, double xRes, double yRes, int32_t unit) noexcept;
+bool TIFFLineWrite(LineWriter* w, const uint8_t* row) noexcept;
+bool TIFFLineFinish(LineWriter* w) noexcept;
+bool BMPLineStart(LineWriter* w, double xRes, double yRes) noexcept;
+bool BMPLineWrite(LineWriter* w, const uint8_t* row) noexcept;
+bool BMPLineFinish(LineWriter* w) noexcept;
+bool TGALineStart(LineWriter* w) noexcept;
+bool TGALineWrite(LineWriter* w, const uint8_t* row) noexcept;
+bool TGALineFinish(LineWriter* w) noexcept;
 
-} // namespace tav::bindings
+} // namespace tav::codecs

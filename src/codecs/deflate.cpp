@@ -2,7 +2,7 @@
 
 #include <libdeflate.h>
 
-namespace tav::bindings {
+namespace tav::codecs {
 
 namespace {
 
@@ -14,8 +14,8 @@ inline constexpr int kDefaultLevel = 6;
 
 } // namespace
 
-int32_t IS3ZDeflateBuffer(const void* input, int32_t inputBytes, void* output, int32_t outputCapacity,
-                          int32_t level)
+int32_t ZDeflateBuffer(const void* input, int32_t inputBytes, void* output, int32_t outputCapacity,
+                       int32_t level)
 {
     if (!input || !output || inputBytes < 0 || outputCapacity <= 0)
         return 0;
@@ -28,7 +28,7 @@ int32_t IS3ZDeflateBuffer(const void* input, int32_t inputBytes, void* output, i
     return static_cast<int32_t>(written);
 }
 
-int32_t IS3ZInflateBuffer(const void* input, int32_t inputBytes, void* output, int32_t outputCapacity, int32_t)
+int32_t ZInflateBuffer(const void* input, int32_t inputBytes, void* output, int32_t outputCapacity, int32_t)
 {
     if (!input || !output || inputBytes <= 0 || outputCapacity < 0)
         return 0;
@@ -48,4 +48,4 @@ int64_t ZDeflateBound(int64_t inputBytes) noexcept
     return inputBytes < 0 ? 0 : static_cast<int64_t>(libdeflate_zlib_compress_bound(nullptr, static_cast<size_t>(inputBytes)));
 }
 
-} // namespace tav::bindings
+} // namespace tav::codecs

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace tav::bindings {
+namespace tav::codecs {
 
 namespace {
 
@@ -95,16 +95,16 @@ inline uint8_t MaskedByte(uint32_t value, uint32_t mask) noexcept
 
 } // namespace
 
-size_t IS3DIBBytes(int32_t width, int32_t height) noexcept
+size_t DIBBytes(int32_t width, int32_t height) noexcept
 {
     if (width <= 0 || height <= 0)
         return 0;
     return kHeaderBytes + static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
 }
 
-int32_t IS3RGBAToDIB(const uint8_t* rgba, int32_t width, int32_t height, uint8_t* dib, size_t dibBytes)
+int32_t RGBAToDIB(const uint8_t* rgba, int32_t width, int32_t height, uint8_t* dib, size_t dibBytes)
 {
-    if (!rgba || !dib || width <= 0 || height <= 0 || dibBytes < IS3DIBBytes(width, height))
+    if (!rgba || !dib || width <= 0 || height <= 0 || dibBytes < DIBBytes(width, height))
         return 0;
     std::memset(dib, 0, kHeaderBytes);
     Put32(dib, kHeaderBytes);
@@ -127,19 +127,19 @@ int32_t IS3RGBAToDIB(const uint8_t* rgba, int32_t width, int32_t height, uint8_t
     return 1;
 }
 
-int32_t IS3DIBWidth(const uint8_t* dib, size_t bytes) noexcept
+int32_t DIBWidth(const uint8_t* dib, size_t bytes) noexcept
 {
     DibLayout d;
     return Parse(dib, bytes, d) ? d.width : 0;
 }
 
-int32_t IS3DIBHeight(const uint8_t* dib, size_t bytes) noexcept
+int32_t DIBHeight(const uint8_t* dib, size_t bytes) noexcept
 {
     DibLayout d;
     return Parse(dib, bytes, d) ? d.height : 0;
 }
 
-int32_t IS3DIBToRGBA(const uint8_t* dib, size_t bytes, uint8_t* rgba, int32_t alpha)
+int32_t DIBToRGBA(const uint8_t* dib, size_t bytes, uint8_t* rgba, int32_t alpha)
 {
     DibLayout d;
     if (!rgba || !Parse(dib, bytes, d))
@@ -179,8 +179,8 @@ int32_t IS3DIBToRGBA(const uint8_t* dib, size_t bytes, uint8_t* rgba, int32_t al
     return 1;
 }
 
-int32_t IS3GetRotatedPixelSize(int32_t width, int32_t height, double radians, int32_t* outWidth,
-                               int32_t* outHeight) noexcept
+int32_t GetRotatedPixelSize(int32_t width, int32_t height, double radians, int32_t* outWidth,
+                            int32_t* outHeight) noexcept
 {
     if (width <= 0 || height <= 0 || !outWidth || !outHeight || !std::isfinite(radians))
         return 0;
@@ -192,8 +192,9 @@ int32_t IS3GetRotatedPixelSize(int32_t width, int32_t height, double radians, in
     return 1;
 }
 
-int32_t IS3RotateImage(const uint8_t* src, int32_t width, int32_t height, int32_t bpp, int32_t srcStride, uint8_t* dst,
-                       int32_t dstWidth, int32_t dstHeight, int32_t dstStride, double radians, int32_t quality)
+int32_t RotateImage(const uint8_t* src, int32_t width, int32_t height, int32_t bpp, int32_t srcStride,
+                    uint8_t* dst, int32_t dstWidth, int32_t dstHeight, int32_t dstStride, double radians,
+                    int32_t quality)
 {
     if (!src || !dst || width <= 0 || height <= 0 || dstWidth <= 0 || dstHeight <= 0 || bpp < 1 || bpp > 4 ||
         srcStride < width * bpp || dstStride < dstWidth * bpp || !std::isfinite(radians))
@@ -236,10 +237,4 @@ int32_t IS3RotateImage(const uint8_t* src, int32_t width, int32_t height, int32_
     return 1;
 }
 
-int32_t IS40_RotateImage(const uint8_t* src, int32_t width, int32_t height, int32_t bpp, int32_t srcStride, uint8_t* dst,
-                         int32_t dstWidth, int32_t dstHeight, int32_t dstStride, double radians, int32_t quality)
-{
-    return IS3RotateImage(src, width, height, bpp, srcStride, dst, dstWidth, dstHeight, dstStride, radians, quality);
-}
-
-} // namespace tav::bindings
+} // namespace tav::codecs

@@ -16,7 +16,7 @@
 #include "codecs/codec_internal.h"
 #include "platform/platform.h"
 
-namespace tav::bindings {
+namespace tav::codecs {
 
 namespace {
 
@@ -27,7 +27,7 @@ constexpr size_t kHeaderBytes = 108, kStretchBytes = 80, kInfoBytes = 40, kEofBy
 
 } // namespace
 
-int32_t IS3WriteRGBToEMF(IS3Dest* dest, const uint8_t* rgb, int32_t width, int32_t height, int32_t dpi)
+int32_t WriteRGBToEMF(FileDest* dest, const uint8_t* rgb, int32_t width, int32_t height, int32_t dpi)
 {
     if (!dest || !rgb || width <= 0 || height <= 0 || width > 0x7FFFFF || height > 0x7FFFFF)
         return 0;
@@ -229,4 +229,4 @@ uint8_t* RenderEMF(const uint8_t* data, size_t size, int32_t targetWidth, int32_
     return t.rgb;
 }
 
-} // namespace tav::bindings
+} // namespace tav::codecs

@@ -7,7 +7,7 @@
 #include "codecs/codec_internal.h"
 #include "platform/platform.h"
 
-namespace tav::bindings {
+namespace tav::codecs {
 
 namespace {
 
@@ -31,7 +31,7 @@ int GifRead(GifFileType* gif, GifByteType* out, int n)
 
 int GifWrite(GifFileType* gif, const GifByteType* bytes, int n)
 {
-    return DestWrite(static_cast<IS3Dest*>(gif->UserData), bytes, static_cast<size_t>(n)) ? n : 0;
+    return DestWrite(static_cast<FileDest*>(gif->UserData), bytes, static_cast<size_t>(n)) ? n : 0;
 }
 
 } // namespace
@@ -118,8 +118,8 @@ uint8_t* DecodeGIF(const uint8_t* data, size_t size, int32_t* width, int32_t* he
     return out;
 }
 
-int32_t IS3Write8BitToGIF(IS3Dest* dest, const uint8_t* indices, int32_t width, int32_t height,
-                          int32_t transparentIndex, int32_t bits, const uint8_t* palette)
+int32_t Write8BitToGIF(FileDest* dest, const uint8_t* indices, int32_t width, int32_t height,
+                       int32_t transparentIndex, int32_t bits, const uint8_t* palette)
 {
     if (!dest || !indices || !palette || width <= 0 || height <= 0 || width > 65535 || height > 65535 || bits < 1 ||
         bits > 8)
@@ -157,4 +157,4 @@ int32_t IS3Write8BitToGIF(IS3Dest* dest, const uint8_t* indices, int32_t width, 
     return ok ? 1 : 0;
 }
 
-} // namespace tav::bindings
+} // namespace tav::codecs

@@ -10,7 +10,7 @@
 #include "engine/buffer.h"
 #include "platform/platform.h"
 
-namespace tav::bindings {
+namespace tav::codecs {
 
 // Decision: 100 million pixels (400 MB as RGBA32) is the largest picture we decode; the canvas is at
 // most 10000 x 10000, so nothing larger could be placed anyway.
@@ -64,7 +64,7 @@ uint8_t* RGBAToRGBBlock(uint8_t* rgba, int32_t width, int32_t height) noexcept
     return rgb;
 }
 
-IS3Source* IS3OpenFileSource(const char* fileName)
+FileSource* OpenFileSource(const char* fileName)
 {
     if (!fileName || !*fileName)
         return nullptr;
@@ -75,7 +75,7 @@ IS3Source* IS3OpenFileSource(const char* fileName)
     std::FILE* f = std::fopen(fileName, "rb");
     if (!f)
         return nullptr;
-    IS3Source* source = nullptr;
+    FileSource* source = nullptr;
     uint8_t* bytes = nullptr;
     long size = -1;
     if (std::fseek(f, 0, SEEK_END) == 0)
@@ -83,7 +83,7 @@ IS3Source* IS3OpenFileSource(const char* fileName)
     if (size >= 0 && size <= kMaxFileBytes && std::fseek(f, 0, SEEK_SET) == 0) {
         bytes = static_cast<uint8_t*>(AllocateBytes(size > 0 ? static_cast<size_t>(size) : 1));
         if (bytes && std::fread(bytes, 1, static_cast<size_t>(size), f) == static_cast<size_t>(size))
-            source = new (std::nothrow) IS3Source;
+            source = new (std::nothrow) FileSource;
     }
     std::fclose(f);
     if (!source) {
@@ -96,11 +96,11 @@ IS3Source* IS3OpenFileSource(const char* fileName)
     return source;
 }
 
-IS3Source* IS3OpenMemorySource(const uint8_t* bytes, size_t size)
+FileSource* OpenMemorySource(const uint8_t* bytes, size_t size)
 {
     if (!bytes && size)
         return nullptr;
-    IS3Source* source = new (std::nothrow) IS3Source;
+    FileSource* source = new (std::nothrow) FileSource;
     if (source) {
         source->data = bytes;
         source->size = size;
@@ -108,7 +108,7 @@ IS3Source* IS3OpenMemorySource(const uint8_t* bytes, size_t size)
     return source;
 }
 
-void IS3CloseSource(IS3Source* source)
+void CloseSource(FileSource* source)
 {
     if (!source)
         return;
@@ -116,7 +116,7 @@ void IS3CloseSource(IS3Source* source)
     delete source;
 }
 
-int32_t IS3Seek(IS3Source* source, int64_t offset, int32_t origin)
+int32_t Seek(FileSource* source, int64_t offset, int32_t origin)
 {
     if (!source)
         return 0;
@@ -144,7 +144,7 @@ bool LooksLikeTGA(const uint8_t* p, size_t n) noexcept
 
 } // namespace
 
-int32_t IS3GuessFileType(IS3Source* source)
+int32_t GuessFileType(FileSource* source)
 {
     if (!source)
         return kIS3Unknown;
@@ -180,7 +180,7 @@ int32_t IS3GuessFileType(IS3Source* source)
     return kIS3Unknown;
 }
 
-uint8_t* IS3ReadImageToRGBA(IS3Source* source, int32_t* width, int32_t* height)
+uint8_t* ReadImageToRGBA(FileSource* source, int32_t* width, int32_t* height)
 {
     if (!source || !width || !height)
         return nullptr;
@@ -188,7 +188,7 @@ uint8_t* IS3ReadImageToRGBA(IS3Source* source, int32_t* width, int32_t* height)
     const size_t n = SourceSize(source);
     int32_t w = 0, h = 0;
     uint8_t* pixels = nullptr;
-    switch (IS3GuessFileType(source)) {
+    switch (GuessFileType(source)) {
     case kIS3BMP: pixels = DecodeBMP(p, n, &w, &h); break;
     case kIS3PCX: pixels = DecodePCX(p, n, &w, &h); break;
     case kIS3PNG: pixels = DecodePNG(p, n, &w, &h); break;
@@ -207,7 +207,7 @@ uint8_t* IS3ReadImageToRGBA(IS3Source* source, int32_t* width, int32_t* height)
     return pixels;
 }
 
-int32_t IS3ReadImageToRGBAInto(IS3Source* source, uint8_t* destination, int32_t width, int32_t height)
+int32_t ReadImageToRGBAInto(FileSource* source, uint8_t* destination, int32_t width, int32_t height)
 {
     if (!source || !destination || width <= 0 || height <= 0)
         return 0;
@@ -215,14 +215,14 @@ int32_t IS3ReadImageToRGBAInto(IS3Source* source, uint8_t* destination, int32_t 
     const size_t n = SourceSize(source);
     const DecodeTarget target{destination, width, height};
     int32_t w = 0, h = 0;
-    switch (IS3GuessFileType(source)) {
+    switch (GuessFileType(source)) {
     case kIS3BMP: return DecodeBMPInto(p, n, &target, &w, &h) ? 1 : 0;
     case kIS3PNG: return DecodePNGInto(p, n, &target, &w, &h) ? 1 : 0;
     case kIS3JPG: return DecodeJPGInto(p, n, &target, &w, &h) ? 1 : 0;
     case kIS3TIFF: return DecodeTIFFInto(p, n, &target, &w, &h) ? 1 : 0;
     default: break;
     }
-    uint8_t* pixels = IS3ReadImageToRGBA(source, &w, &h);
+    uint8_t* pixels = ReadImageToRGBA(source, &w, &h);
     const bool same = pixels && w == width && h == height;
     if (same)
         std::memcpy(destination, pixels, static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
@@ -230,11 +230,11 @@ int32_t IS3ReadImageToRGBAInto(IS3Source* source, uint8_t* destination, int32_t 
     return same ? 1 : 0;
 }
 
-uint8_t* IS3ReadImageToRGB(IS3Source* source, int32_t* width, int32_t* height)
+uint8_t* ReadImageToRGB(FileSource* source, int32_t* width, int32_t* height)
 {
     int32_t w = 0, h = 0;
     // Decision: the RGB read drops alpha without compositing it, as the RGBA-to-RGB split does.
-    uint8_t* rgba = IS3ReadImageToRGBA(source, &w, &h);
+    uint8_t* rgba = ReadImageToRGBA(source, &w, &h);
     uint8_t* rgb = RGBAToRGBBlock(rgba, w, h);
     if (rgb && width && height) {
         *width = w;
@@ -243,28 +243,28 @@ uint8_t* IS3ReadImageToRGB(IS3Source* source, int32_t* width, int32_t* height)
     return rgb;
 }
 
-uint8_t* IS3ReadMetafile(const char* fileName, int32_t* width, int32_t* height, int32_t targetWidth,
-                         int32_t targetHeight, uint32_t background, int32_t)
+uint8_t* ReadMetafile(const char* fileName, int32_t* width, int32_t* height, int32_t targetWidth,
+                      int32_t targetHeight, uint32_t background, int32_t)
 {
-    IS3Source* source = IS3OpenFileSource(fileName);
+    FileSource* source = OpenFileSource(fileName);
     if (!source)
         return nullptr;
-    uint8_t* rgb = IS3ReadMetafileMemory(source->data, source->size, width, height, targetWidth, targetHeight,
-                                         background);
-    IS3CloseSource(source);
+    uint8_t* rgb =
+        ReadMetafileMemory(source->data, source->size, width, height, targetWidth, targetHeight, background);
+    CloseSource(source);
     return rgb;
 }
 
-uint8_t* IS3ReadMetafileMemory(const uint8_t* bytes, size_t size, int32_t* width, int32_t* height,
-                               int32_t targetWidth, int32_t targetHeight, uint32_t background)
+uint8_t* ReadMetafileMemory(const uint8_t* bytes, size_t size, int32_t* width, int32_t* height,
+                            int32_t targetWidth, int32_t targetHeight, uint32_t background)
 {
     if (!width || !height || !SaneSize(targetWidth, targetHeight))
         return nullptr;
-    IS3Source view;
+    FileSource view;
     view.data = bytes;
     view.size = bytes ? size : 0;
     uint8_t* rgb = nullptr;
-    switch (IS3GuessFileType(&view)) {
+    switch (GuessFileType(&view)) {
     case kIS3EMF: rgb = RenderEMF(view.data, view.size, targetWidth, targetHeight, background); break;
     case kIS3WMF: rgb = RenderWMF(view.data, view.size, targetWidth, targetHeight, background); break;
     default: break;
@@ -276,16 +276,28 @@ uint8_t* IS3ReadMetafileMemory(const uint8_t* bytes, size_t size, int32_t* width
     return rgb;
 }
 
-int32_t IS3GetBMPDims(IS3Source* s, IS3Dims* d) { return s && d && BMPDims(SourceBytes(s), SourceSize(s), d); }
-int32_t IS3GetJPGDims(IS3Source* s, IS3Dims* d) { return s && d && JPGDims(SourceBytes(s), SourceSize(s), d); }
-int32_t IS3GetPNGDims(IS3Source* s, IS3Dims* d) { return s && d && PNGDims(SourceBytes(s), SourceSize(s), d); }
-int32_t IS3GetTIFFDims(IS3Source* s, int32_t page, IS3Dims* d)
+int32_t GetBMPDims(FileSource* s, ImageDims* d)
+{
+    return s && d && BMPDims(SourceBytes(s), SourceSize(s), d);
+}
+int32_t GetJPGDims(FileSource* s, ImageDims* d)
+{
+    return s && d && JPGDims(SourceBytes(s), SourceSize(s), d);
+}
+int32_t GetPNGDims(FileSource* s, ImageDims* d)
+{
+    return s && d && PNGDims(SourceBytes(s), SourceSize(s), d);
+}
+int32_t GetTIFFDims(FileSource* s, int32_t page, ImageDims* d)
 {
     return s && d && TIFFDims(SourceBytes(s), SourceSize(s), page, d);
 }
-int32_t IS3GetPSDDims(IS3Source* s, IS3Dims* d) { return s && d && PSDDims(SourceBytes(s), SourceSize(s), d); }
+int32_t GetPSDDims(FileSource* s, ImageDims* d)
+{
+    return s && d && PSDDims(SourceBytes(s), SourceSize(s), d);
+}
 
-uint8_t* IS3RGBToRGBA(const uint8_t* rgb, int32_t width, int32_t height, int32_t stride)
+uint8_t* RGBToRGBA(const uint8_t* rgb, int32_t width, int32_t height, int32_t stride)
 {
     if (!rgb || stride < width * 3)
         return nullptr;
@@ -301,8 +313,8 @@ uint8_t* IS3RGBToRGBA(const uint8_t* rgb, int32_t width, int32_t height, int32_t
     return rgba;
 }
 
-int32_t IS3SplitRGBAToRGBPlusA(const uint8_t* rgba, int32_t width, int32_t height, int32_t stride, uint8_t* rgb,
-                               int32_t rgbStride, uint8_t* alpha, int32_t alphaStride)
+int32_t SplitRGBAToRGBPlusA(const uint8_t* rgba, int32_t width, int32_t height, int32_t stride, uint8_t* rgb,
+                            int32_t rgbStride, uint8_t* alpha, int32_t alphaStride)
 {
     if (!rgba || !rgb || width <= 0 || height <= 0 || stride < width * 4 || rgbStride < width * 3 ||
         (alpha && alphaStride < width))
@@ -322,7 +334,7 @@ int32_t IS3SplitRGBAToRGBPlusA(const uint8_t* rgba, int32_t width, int32_t heigh
 
 // ---- Destinations --------------------------------------------------------------------------------
 
-IS3Dest* IS3OpenFileDest(const char* fileName, int32_t)
+FileDest* OpenFileDest(const char* fileName, int32_t)
 {
     if (!fileName || !*fileName)
         return nullptr;
@@ -332,7 +344,7 @@ IS3Dest* IS3OpenFileDest(const char* fileName, int32_t)
     // Writers hand over a row or a codec block at a time; a 1 MiB buffer turns those into few
     // large writes.
     std::setvbuf(f, nullptr, _IOFBF, size_t{1} << 20);
-    IS3Dest* dest = new (std::nothrow) IS3Dest;
+    FileDest* dest = new (std::nothrow) FileDest;
     if (!dest) {
         std::fclose(f);
         return nullptr;
@@ -341,7 +353,7 @@ IS3Dest* IS3OpenFileDest(const char* fileName, int32_t)
     return dest;
 }
 
-int32_t IS3CloseDest(IS3Dest* dest)
+int32_t CloseDest(FileDest* dest)
 {
     if (!dest)
         return 0;
@@ -352,7 +364,7 @@ int32_t IS3CloseDest(IS3Dest* dest)
     return ok ? 1 : 0;
 }
 
-bool DestWrite(IS3Dest* dest, const void* bytes, size_t n) noexcept
+bool DestWrite(FileDest* dest, const void* bytes, size_t n) noexcept
 {
     if (!dest || !dest->file || dest->failed)
         return false;
@@ -365,11 +377,11 @@ bool DestWrite(IS3Dest* dest, const void* bytes, size_t n) noexcept
 
 namespace {
 
-IS40LineWriter* NewLineWriter(LineKind kind, IS3Dest* dest, int32_t width, int32_t height, int32_t bits) noexcept
+LineWriter* NewLineWriter(LineKind kind, FileDest* dest, int32_t width, int32_t height, int32_t bits) noexcept
 {
     if (!dest || width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFFF)
         return nullptr;
-    IS40LineWriter* w = new (std::nothrow) IS40LineWriter;
+    LineWriter* w = new (std::nothrow) LineWriter;
     if (w) {
         w->kind = kind;
         w->dest = dest;
@@ -380,11 +392,10 @@ IS40LineWriter* NewLineWriter(LineKind kind, IS3Dest* dest, int32_t width, int32
     return w;
 }
 
-template <class Start>
-IS40LineWriter* StartOrDrop(IS40LineWriter* w, Start&& start) noexcept
+template <class Start> LineWriter* StartOrDrop(LineWriter* w, Start&& start) noexcept
 {
     if (w && !start(w)) {
-        IS40_DestroyWriteLines(w);
+        DestroyWriteLines(w);
         return nullptr;
     }
     return w;
@@ -392,54 +403,53 @@ IS40LineWriter* StartOrDrop(IS40LineWriter* w, Start&& start) noexcept
 
 } // namespace
 
-IS40LineWriter* IS40_InitWriteBMPLines(IS3Dest* dest, int32_t width, int32_t height, int32_t bitsPerPixel,
-                                       double xResolution, double yResolution, int32_t)
+LineWriter* InitWriteBMPLines(FileDest* dest, int32_t width, int32_t height, int32_t bitsPerPixel,
+                              double xResolution, double yResolution, int32_t)
 {
     if (bitsPerPixel != 24)
         return nullptr;
     return StartOrDrop(NewLineWriter(LineKind::kBMP, dest, width, height, 24),
-                       [&](IS40LineWriter* w) { return BMPLineStart(w, xResolution, yResolution); });
+                       [&](LineWriter* w) { return BMPLineStart(w, xResolution, yResolution); });
 }
 
-IS40LineWriter* IS40_InitWritePNGLines(IS3Dest* dest, int32_t width, int32_t height, int32_t stride,
-                                       int32_t bitDepth, int32_t colourType, double xResolution,
-                                       double yResolution, int32_t unit)
+LineWriter* InitWritePNGLines(FileDest* dest, int32_t width, int32_t height, int32_t stride, int32_t bitDepth,
+                              int32_t colourType, double xResolution, double yResolution, int32_t unit)
 {
     const int32_t channels = colourType == 6 ? 4 : colourType == 2 ? 3 : 0;
     if (bitDepth != 8 || !channels || stride < width * channels)
         return nullptr;
-    return StartOrDrop(NewLineWriter(LineKind::kPNG, dest, width, height, 8 * channels), [&](IS40LineWriter* w) {
+    return StartOrDrop(NewLineWriter(LineKind::kPNG, dest, width, height, 8 * channels), [&](LineWriter* w) {
         return PNGLineStart(w, colourType, xResolution, yResolution, unit);
     });
 }
 
-IS40LineWriter* IS40_InitWriteJPGLines(IS3Dest* dest, int32_t width, int32_t height, int32_t quality,
-                                       int32_t bitsPerPixel, double xResolution, double yResolution, int32_t unit)
+LineWriter* InitWriteJPGLines(FileDest* dest, int32_t width, int32_t height, int32_t quality,
+                              int32_t bitsPerPixel, double xResolution, double yResolution, int32_t unit)
 {
     if (bitsPerPixel != 24)
         return nullptr;
-    return StartOrDrop(NewLineWriter(LineKind::kJPG, dest, width, height, 24), [&](IS40LineWriter* w) {
+    return StartOrDrop(NewLineWriter(LineKind::kJPG, dest, width, height, 24), [&](LineWriter* w) {
         return JPGLineStart(w, quality, xResolution, yResolution, unit);
     });
 }
 
-IS40LineWriter* IS40_InitWriteTGALines(IS3Dest* dest, int32_t width, int32_t height, int32_t bitsPerPixel)
+LineWriter* InitWriteTGALines(FileDest* dest, int32_t width, int32_t height, int32_t bitsPerPixel)
 {
     if (bitsPerPixel != 32 && bitsPerPixel != 24)
         return nullptr;
     return StartOrDrop(NewLineWriter(LineKind::kTGA, dest, width, height, bitsPerPixel), TGALineStart);
 }
 
-IS40LineWriter* IS40_InitWriteTIFFLines(IS3Dest* dest, int32_t width, int32_t height, int32_t bitsPerPixel,
-                                        double xResolution, double yResolution, int32_t unit)
+LineWriter* InitWriteTIFFLines(FileDest* dest, int32_t width, int32_t height, int32_t bitsPerPixel,
+                               double xResolution, double yResolution, int32_t unit)
 {
     if (bitsPerPixel != 32 && bitsPerPixel != 24)
         return nullptr;
     return StartOrDrop(NewLineWriter(LineKind::kTIFF, dest, width, height, bitsPerPixel),
-                       [&](IS40LineWriter* w) { return TIFFLineStart(w, xResolution, yResolution, unit); });
+                       [&](LineWriter* w) { return TIFFLineStart(w, xResolution, yResolution, unit); });
 }
 
-int32_t IS40_WriteNextLine(IS40LineWriter* w, const uint8_t* row)
+int32_t WriteNextLine(LineWriter* w, const uint8_t* row)
 {
     if (!w || !row || w->failed || w->rowsWritten >= w->height)
         return 0;
@@ -458,7 +468,7 @@ int32_t IS40_WriteNextLine(IS40LineWriter* w, const uint8_t* row)
     return ok ? 1 : 0;
 }
 
-int32_t IS40_DestroyWriteLines(IS40LineWriter* w)
+int32_t DestroyWriteLines(LineWriter* w)
 {
     if (!w)
         return 0;
@@ -475,4 +485,4 @@ int32_t IS40_DestroyWriteLines(IS40LineWriter* w)
     return ok ? 1 : 0;
 }
 
-} // namespace tav::bindings
+} // namespace tav::codecs

@@ -10,7 +10,7 @@
 #include "codecs/codec_internal.h"
 #include "platform/platform.h"
 
-namespace tav::bindings {
+namespace tav::codecs {
 
 namespace {
 
@@ -53,11 +53,11 @@ void LimitScans(j_common_ptr cinfo)
     }
 }
 
-// Destination manager writing through an IS3Dest in 64 KiB pieces.
+// Destination manager writing through an FileDest in 64 KiB pieces.
 constexpr size_t kDestBytes = 65536;
 struct JpegDest {
     jpeg_destination_mgr manager;
-    IS3Dest* dest;
+    FileDest* dest;
     JOCTET buffer[kDestBytes];
 };
 void DestInit(j_compress_ptr cinfo)
@@ -81,7 +81,7 @@ void DestTerm(j_compress_ptr cinfo)
     if (!DestWrite(d->dest, d->buffer, kDestBytes - d->manager.free_in_buffer))
         JpegErrorExit(reinterpret_cast<j_common_ptr>(cinfo));
 }
-void AttachDest(j_compress_ptr cinfo, JpegDest* d, IS3Dest* dest)
+void AttachDest(j_compress_ptr cinfo, JpegDest* d, FileDest* dest)
 {
     d->dest = dest;
     d->manager.init_destination = DestInit;
@@ -119,16 +119,22 @@ J_DCT_METHOD DctMethod(int32_t method)
 
 } // namespace
 
-void IS40_SetJPGDCT(int32_t method) { jpgDCT = method; }
-void IS40_SetJPGSmoothingFactor(int32_t factor) { jpgSmoothing = factor < 0 ? 0 : factor > 100 ? 100 : factor; }
-void IS40_SetJPGDownsampleFactors(int32_t h1, int32_t v1, int32_t h2, int32_t v2, int32_t h3, int32_t v3)
+void SetJPGDCT(int32_t method)
+{
+    jpgDCT = method;
+}
+void SetJPGSmoothingFactor(int32_t factor)
+{
+    jpgSmoothing = factor < 0 ? 0 : factor > 100 ? 100 : factor;
+}
+void SetJPGDownsampleFactors(int32_t h1, int32_t v1, int32_t h2, int32_t v2, int32_t h3, int32_t v3)
 {
     const int32_t f[6] = {h1, v1, h2, v2, h3, v3};
     for (int i = 0; i < 6; ++i)
         jpgSampling[i] = f[i] < 1 ? 1 : f[i] > 4 ? 4 : f[i];
 }
 
-bool JPGDims(const uint8_t* data, size_t size, IS3Dims* dims) noexcept
+bool JPGDims(const uint8_t* data, size_t size, ImageDims* dims) noexcept
 {
     jpeg_decompress_struct cinfo;
     JpegError error;
@@ -210,8 +216,8 @@ uint8_t* DecodeJPGInto(const uint8_t* data, size_t size, const DecodeTarget* tar
     return pixels;
 }
 
-int32_t IS3WriteJPG(IS3Dest* dest, const uint8_t* pixels, int32_t width, int32_t height, int32_t quality,
-                    int32_t bitsPerPixel, int32_t xResolution, int32_t yResolution, int32_t unit)
+int32_t WriteJPG(FileDest* dest, const uint8_t* pixels, int32_t width, int32_t height, int32_t quality,
+                 int32_t bitsPerPixel, int32_t xResolution, int32_t yResolution, int32_t unit)
 {
     if (!dest || !pixels || bitsPerPixel != 24 || width <= 0 || height <= 0 || width > 65500 || height > 65500)
         return 0;
@@ -257,7 +263,7 @@ struct JpegLines {
 };
 } // namespace
 
-bool JPGLineStart(IS40LineWriter* w, int32_t quality, double xRes, double yRes, int32_t unit) noexcept
+bool JPGLineStart(LineWriter* w, int32_t quality, double xRes, double yRes, int32_t unit) noexcept
 {
     if (w->width > 65500 || w->height > 65500)
         return false;
@@ -289,7 +295,7 @@ bool JPGLineStart(IS40LineWriter* w, int32_t quality, double xRes, double yRes, 
     return true;
 }
 
-bool JPGLineWrite(IS40LineWriter* w, const uint8_t* row) noexcept
+bool JPGLineWrite(LineWriter* w, const uint8_t* row) noexcept
 {
     auto* s = static_cast<JpegLines*>(w->state);
     if (setjmp(s->error.jump) != 0)
@@ -299,7 +305,7 @@ bool JPGLineWrite(IS40LineWriter* w, const uint8_t* row) noexcept
     return true;
 }
 
-bool JPGLineFinish(IS40LineWriter* w) noexcept
+bool JPGLineFinish(LineWriter* w) noexcept
 {
     auto* s = static_cast<JpegLines*>(w->state);
     if (!s)
@@ -321,4 +327,4 @@ uint8_t* DecodeJPG(const uint8_t* data, size_t size, int32_t* width, int32_t* he
     return DecodeJPGInto(data, size, nullptr, width, height);
 }
 
-} // namespace tav::bindings
+} // namespace tav::codecs

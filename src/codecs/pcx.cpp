@@ -10,7 +10,7 @@
 #include "codecs/codec_internal.h"
 #include "platform/platform.h"
 
-namespace tav::bindings {
+namespace tav::codecs {
 
 uint8_t* DecodePCX(const uint8_t* p, size_t n, int32_t* width, int32_t* height) noexcept
 {
@@ -123,8 +123,8 @@ size_t EncodePlane(const uint8_t* s, size_t count, uint8_t* out) noexcept
 
 } // namespace
 
-int32_t IS3WritePCX(IS3Dest* dest, const uint8_t* pixels, int32_t width, int32_t height, int32_t bitsPerPixel,
-                    int32_t dpi)
+int32_t WritePCX(FileDest* dest, const uint8_t* pixels, int32_t width, int32_t height, int32_t bitsPerPixel,
+                 int32_t dpi)
 {
     if (!dest || !pixels || bitsPerPixel != 24 || width <= 0 || height <= 0 || width > 65535 || height > 65535)
         return 0;
@@ -160,4 +160,4 @@ int32_t IS3WritePCX(IS3Dest* dest, const uint8_t* pixels, int32_t width, int32_t
     return ok ? 1 : 0;
 }
 
-} // namespace tav::bindings
+} // namespace tav::codecs

@@ -8,7 +8,7 @@
 #include "codecs/codec_internal.h"
 #include "platform/platform.h"
 
-namespace tav::bindings {
+namespace tav::codecs {
 
 namespace {
 
@@ -33,7 +33,7 @@ void PngRead(png_structp png, png_bytep out, size_t n)
 
 void PngWrite(png_structp png, png_bytep bytes, size_t n)
 {
-    if (!DestWrite(static_cast<IS3Dest*>(png_get_io_ptr(png)), bytes, n))
+    if (!DestWrite(static_cast<FileDest*>(png_get_io_ptr(png)), bytes, n))
         png_error(png, "write");
 }
 void PngFlush(png_structp) {}
@@ -49,7 +49,7 @@ void LimitPng(png_structp png)
 
 } // namespace
 
-bool PNGDims(const uint8_t* data, size_t size, IS3Dims* dims) noexcept
+bool PNGDims(const uint8_t* data, size_t size, ImageDims* dims) noexcept
 {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
     if (!png)
@@ -146,8 +146,8 @@ void PngHeader(png_structp png, png_infop info, int32_t width, int32_t height, i
 
 } // namespace
 
-int32_t IS3WritePNG(IS3Dest* dest, const uint8_t* pixels, int32_t width, int32_t height, int32_t stride,
-                    int32_t bitDepth, int32_t colourType, int32_t xResolution, int32_t yResolution, int32_t unit)
+int32_t WritePNG(FileDest* dest, const uint8_t* pixels, int32_t width, int32_t height, int32_t stride,
+                 int32_t bitDepth, int32_t colourType, int32_t xResolution, int32_t yResolution, int32_t unit)
 {
     const int32_t channels = colourType == 6 ? 4 : colourType == 2 ? 3 : 0;
     if (!dest || !pixels || bitDepth != 8 || !channels || width <= 0 || height <= 0 || stride < width * channels)
@@ -178,7 +178,7 @@ struct PngLines {
 };
 } // namespace
 
-bool PNGLineStart(IS40LineWriter* w, int32_t colourType, double xRes, double yRes, int32_t unit) noexcept
+bool PNGLineStart(LineWriter* w, int32_t colourType, double xRes, double yRes, int32_t unit) noexcept
 {
     auto* s = static_cast<PngLines*>(std::calloc(1, sizeof(PngLines)));
     if (!s)
@@ -197,7 +197,7 @@ bool PNGLineStart(IS40LineWriter* w, int32_t colourType, double xRes, double yRe
     return true;
 }
 
-bool PNGLineWrite(IS40LineWriter* w, const uint8_t* row) noexcept
+bool PNGLineWrite(LineWriter* w, const uint8_t* row) noexcept
 {
     auto* s = static_cast<PngLines*>(w->state);
     if (setjmp(png_jmpbuf(s->png)) != 0)
@@ -206,7 +206,7 @@ bool PNGLineWrite(IS40LineWriter* w, const uint8_t* row) noexcept
     return true;
 }
 
-bool PNGLineFinish(IS40LineWriter* w) noexcept
+bool PNGLineFinish(LineWriter* w) noexcept
 {
     auto* s = static_cast<PngLines*>(w->state);
     if (!s)
@@ -228,4 +228,4 @@ uint8_t* DecodePNG(const uint8_t* data, size_t size, int32_t* width, int32_t* he
     return DecodePNGInto(data, size, nullptr, width, height);
 }
 
-} // namespace tav::bindings
+} // namespace tav::codecs

@@ -10,9 +10,9 @@
 
 #include "codecs/codec_internal.h"
 
-namespace tav::bindings {
+namespace tav::codecs {
 
-bool PSDDims(const uint8_t* p, size_t n, IS3Dims* dims) noexcept
+bool PSDDims(const uint8_t* p, size_t n, ImageDims* dims) noexcept
 {
     if (n < 30 || std::memcmp(p, "8BPS", 4) != 0 || Be16(p + 4) != 1)
         return false;
@@ -53,8 +53,8 @@ bool PSDDims(const uint8_t* p, size_t n, IS3Dims* dims) noexcept
     return true;
 }
 
-int32_t IS3WritePSD(IS3Dest* dest, const uint8_t* pixels, int32_t width, int32_t height, int32_t bitsPerPixel,
-                    int32_t dpi)
+int32_t WritePSD(FileDest* dest, const uint8_t* pixels, int32_t width, int32_t height, int32_t bitsPerPixel,
+                 int32_t dpi)
 {
     if (!dest || !pixels || bitsPerPixel != 24 || width <= 0 || height <= 0 || width > 30000 || height > 30000)
         return 0;
@@ -98,4 +98,4 @@ int32_t IS3WritePSD(IS3Dest* dest, const uint8_t* pixels, int32_t width, int32_t
     return ok ? 1 : 0;
 }
 
-} // namespace tav::bindings
+} // namespace tav::codecs

@@ -10,7 +10,7 @@
 
 #include "codecs/codec_internal.h"
 
-namespace tav::bindings {
+namespace tav::codecs {
 
 namespace {
 
@@ -95,8 +95,8 @@ bool ExactPalette(const uint8_t* rgb, int32_t width, int32_t height, int32_t str
 
 } // namespace
 
-int32_t IS3QuantizeRGBTo8Bit(const uint8_t* rgb, int32_t width, int32_t height, int32_t stride, uint8_t* indices,
-                             int32_t colours, uint8_t* palette, int32_t dither, int32_t)
+int32_t QuantizeRGBTo8Bit(const uint8_t* rgb, int32_t width, int32_t height, int32_t stride, uint8_t* indices,
+                          int32_t colours, uint8_t* palette, int32_t dither, int32_t)
 {
     if (!rgb || !indices || !palette || width <= 0 || height <= 0 || stride < width * 3 || colours < 2 ||
         colours > 256)
@@ -224,4 +224,4 @@ int32_t IS3QuantizeRGBTo8Bit(const uint8_t* rgb, int32_t width, int32_t height, 
     return 1;
 }
 
-} // namespace tav::bindings
+} // namespace tav::codecs

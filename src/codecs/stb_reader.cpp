@@ -9,7 +9,7 @@
 #include "codecs/codec_internal.h"
 #include "platform/platform.h"
 
-namespace tav::bindings {
+namespace tav::codecs {
 
 namespace {
 
@@ -103,4 +103,4 @@ uint8_t* DecodeStb(const uint8_t* data, size_t size, int32_t* width, int32_t* he
     return out;
 }
 
-} // namespace tav::bindings
+} // namespace tav::codecs

@@ -8,11 +8,11 @@
 
 #include "codecs/codec_internal.h"
 
-namespace tav::bindings {
+namespace tav::codecs {
 
 namespace {
 
-bool TgaHeader(IS3Dest* dest, int32_t width, int32_t height, int32_t bits) noexcept
+bool TgaHeader(FileDest* dest, int32_t width, int32_t height, int32_t bits) noexcept
 {
     uint8_t h[18] = {};
     h[2] = 2;
@@ -23,7 +23,7 @@ bool TgaHeader(IS3Dest* dest, int32_t width, int32_t height, int32_t bits) noexc
     return DestWrite(dest, h, sizeof h);
 }
 
-bool TgaFooter(IS3Dest* dest) noexcept
+bool TgaFooter(FileDest* dest) noexcept
 {
     uint8_t f[26] = {};
     std::memcpy(f + 8, "TRUEVISION-XFILE.", 18);
@@ -41,21 +41,21 @@ void TgaRow(const uint8_t* s, uint8_t* d, int32_t width, int32_t bytes) noexcept
 
 } // namespace
 
-int32_t IS3WriteTGA(IS3Dest* dest, const uint8_t* pixels, int32_t width, int32_t height, int32_t bitsPerPixel)
+int32_t WriteTGA(FileDest* dest, const uint8_t* pixels, int32_t width, int32_t height, int32_t bitsPerPixel)
 {
     if (!dest || !pixels)
         return 0;
-    IS40LineWriter* w = IS40_InitWriteTGALines(dest, width, height, bitsPerPixel);
+    LineWriter* w = InitWriteTGALines(dest, width, height, bitsPerPixel);
     if (!w)
         return 0;
     const size_t rowBytes = static_cast<size_t>(width) * static_cast<size_t>(bitsPerPixel / 8);
     for (int32_t y = 0; y < height; ++y)
-        if (!IS40_WriteNextLine(w, pixels + static_cast<size_t>(y) * rowBytes))
+        if (!WriteNextLine(w, pixels + static_cast<size_t>(y) * rowBytes))
             break;
-    return IS40_DestroyWriteLines(w);
+    return DestroyWriteLines(w);
 }
 
-bool TGALineStart(IS40LineWriter* w) noexcept
+bool TGALineStart(LineWriter* w) noexcept
 {
     if (w->width > 65535 || w->height > 65535)
         return false;
@@ -63,18 +63,18 @@ bool TGALineStart(IS40LineWriter* w) noexcept
     return w->state && TgaHeader(w->dest, w->width, w->height, w->bitsPerPixel);
 }
 
-bool TGALineWrite(IS40LineWriter* w, const uint8_t* row) noexcept
+bool TGALineWrite(LineWriter* w, const uint8_t* row) noexcept
 {
     const int32_t bytes = w->bitsPerPixel / 8;
     TgaRow(row, static_cast<uint8_t*>(w->state), w->width, bytes);
     return DestWrite(w->dest, w->state, static_cast<size_t>(w->width) * static_cast<size_t>(bytes));
 }
 
-bool TGALineFinish(IS40LineWriter* w) noexcept
+bool TGALineFinish(LineWriter* w) noexcept
 {
     std::free(w->state);
     w->state = nullptr;
     return !w->failed && w->rowsWritten == w->height && TgaFooter(w->dest);
 }
 
-} // namespace tav::bindings
+} // namespace tav::codecs

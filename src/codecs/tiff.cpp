@@ -1,4 +1,4 @@
-// TIFF through libtiff: reads from memory, writes through an IS3Dest. The per-file handlers keep
+// TIFF through libtiff: reads from memory, writes through an FileDest. The per-file handlers keep
 // libtiff from printing; the memory cap makes it refuse absurd strips before allocating them.
 #include <tiffio.h>
 
@@ -7,7 +7,7 @@
 #include "codecs/codec_internal.h"
 #include "platform/platform.h"
 
-namespace tav::bindings {
+namespace tav::codecs {
 
 namespace {
 
@@ -62,16 +62,16 @@ TIFF* OpenMemory(TiffMemory* m)
 // Writing: libtiff seeks back to patch directory offsets, so the destination file is used directly.
 tmsize_t FileRead(thandle_t h, void* out, tmsize_t n)
 {
-    auto* d = static_cast<IS3Dest*>(h);
+    auto* d = static_cast<FileDest*>(h);
     return static_cast<tmsize_t>(std::fread(out, 1, static_cast<size_t>(n), d->file));
 }
 tmsize_t FileWrite(thandle_t h, void* bytes, tmsize_t n)
 {
-    return DestWrite(static_cast<IS3Dest*>(h), bytes, static_cast<size_t>(n)) ? n : -1;
+    return DestWrite(static_cast<FileDest*>(h), bytes, static_cast<size_t>(n)) ? n : -1;
 }
 toff_t FileSeek(thandle_t h, toff_t off, int whence)
 {
-    auto* d = static_cast<IS3Dest*>(h);
+    auto* d = static_cast<FileDest*>(h);
     if (fseeko(d->file, static_cast<off_t>(off), whence) != 0)
         return static_cast<toff_t>(-1);
     return static_cast<toff_t>(ftello(d->file));
@@ -79,7 +79,7 @@ toff_t FileSeek(thandle_t h, toff_t off, int whence)
 int FileClose(thandle_t) { return 0; }
 toff_t FileSize(thandle_t h)
 {
-    auto* d = static_cast<IS3Dest*>(h);
+    auto* d = static_cast<FileDest*>(h);
     const off_t here = ftello(d->file);
     fseeko(d->file, 0, SEEK_END);
     const off_t end = ftello(d->file);
@@ -87,7 +87,7 @@ toff_t FileSize(thandle_t h)
     return static_cast<toff_t>(end);
 }
 
-TIFF* OpenDest(IS3Dest* dest)
+TIFF* OpenDest(FileDest* dest)
 {
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     if (!options)
@@ -128,7 +128,7 @@ bool SetWriteTags(TIFF* tif, int32_t width, int32_t height, int32_t bits, double
 
 } // namespace
 
-bool TIFFDims(const uint8_t* data, size_t size, int32_t page, IS3Dims* dims) noexcept
+bool TIFFDims(const uint8_t* data, size_t size, int32_t page, ImageDims* dims) noexcept
 {
     TiffMemory m{data, size, 0};
     TIFF* tif = OpenMemory(&m);
@@ -269,19 +269,19 @@ uint8_t* DecodeTIFFInto(const uint8_t* data, size_t size, const DecodeTarget* ta
     return pixels;
 }
 
-int32_t IS3WriteTIFF(IS3Dest* dest, const uint8_t* pixels, int32_t width, int32_t height, int32_t bitsPerPixel,
-                     int32_t xResolution, int32_t yResolution, int32_t unit)
+int32_t WriteTIFF(FileDest* dest, const uint8_t* pixels, int32_t width, int32_t height, int32_t bitsPerPixel,
+                  int32_t xResolution, int32_t yResolution, int32_t unit)
 {
     if (!dest || !pixels || width <= 0 || height <= 0 || (bitsPerPixel != 32 && bitsPerPixel != 24))
         return 0;
-    IS40LineWriter* w = IS40_InitWriteTIFFLines(dest, width, height, bitsPerPixel, xResolution, yResolution, unit);
+    LineWriter* w = InitWriteTIFFLines(dest, width, height, bitsPerPixel, xResolution, yResolution, unit);
     if (!w)
         return 0;
     const size_t rowBytes = static_cast<size_t>(width) * static_cast<size_t>(bitsPerPixel / 8);
     for (int32_t y = 0; y < height; ++y)
-        if (!IS40_WriteNextLine(w, pixels + static_cast<size_t>(y) * rowBytes))
+        if (!WriteNextLine(w, pixels + static_cast<size_t>(y) * rowBytes))
             break;
-    return IS40_DestroyWriteLines(w);
+    return DestroyWriteLines(w);
 }
 
 // ---- Row writer ----------------------------------------------------------------------------------
@@ -293,7 +293,7 @@ struct TiffLines {
 };
 } // namespace
 
-bool TIFFLineStart(IS40LineWriter* w, double xRes, double yRes, int32_t unit) noexcept
+bool TIFFLineStart(LineWriter* w, double xRes, double yRes, int32_t unit) noexcept
 {
     auto* s = static_cast<TiffLines*>(std::calloc(1, sizeof(TiffLines)));
     if (!s)
@@ -304,14 +304,14 @@ bool TIFFLineStart(IS40LineWriter* w, double xRes, double yRes, int32_t unit) no
     return s->tif && SetWriteTags(s->tif, w->width, w->height, w->bitsPerPixel, xRes, yRes, unit);
 }
 
-bool TIFFLineWrite(IS40LineWriter* w, const uint8_t* row) noexcept
+bool TIFFLineWrite(LineWriter* w, const uint8_t* row) noexcept
 {
     auto* s = static_cast<TiffLines*>(w->state);
     std::memcpy(s->copy, row, static_cast<size_t>(w->width) * (w->bitsPerPixel / 8));
     return TIFFWriteScanline(s->tif, s->copy, static_cast<uint32_t>(w->rowsWritten), 0) == 1;
 }
 
-bool TIFFLineFinish(IS40LineWriter* w) noexcept
+bool TIFFLineFinish(LineWriter* w) noexcept
 {
     auto* s = static_cast<TiffLines*>(w->state);
     if (!s)
@@ -332,4 +332,4 @@ uint8_t* DecodeTIFF(const uint8_t* data, size_t size, int32_t* width, int32_t* h
     return DecodeTIFFInto(data, size, nullptr, width, height);
 }
 
-} // namespace tav::bindings
+} // namespace tav::codecs

@@ -4,7 +4,7 @@
 #include "codecs/codec_internal.h"
 #include "platform/platform.h"
 
-namespace tav::bindings {
+namespace tav::codecs {
 
 uint8_t* DecodeWEBP(const uint8_t* data, size_t size, int32_t* width, int32_t* height) noexcept
 {
@@ -24,4 +24,4 @@ uint8_t* DecodeWEBP(const uint8_t* data, size_t size, int32_t* width, int32_t* h
     return out;
 }
 
-} // namespace tav::bindings
+} // namespace tav::codecs

@@ -15,7 +15,7 @@
 #include "codecs/codec_internal.h"
 #include "platform/platform.h"
 
-namespace tav::bindings {
+namespace tav::codecs {
 
 namespace {
 
@@ -366,4 +366,4 @@ uint8_t* RenderWMF(const uint8_t* data, size_t size, int32_t targetWidth, int32_
     return rgb;
 }
 
-} // namespace tav::bindings
+} // namespace tav::codecs

@@ -3,7 +3,7 @@
 #include <climits>
 #include <cstring>
 
-#include "codecs/deflate.h"
+#include "bindings/imaging_library.h"
 #include "engine/buffer.h"
 #include "engine/canvas.h"
 #include "engine/pixels.h"

@@ -5,9 +5,9 @@
 #include "imageops/effects.h"
 #include "imageops/window_effects.h"
 
-namespace tav::bindings {
+namespace tav::imageops {
 
-using namespace ise;
+using namespace detail;
 
 namespace {
 
@@ -30,8 +30,8 @@ inline int32_t Intensity(const uint8_t* p, bool byMaximum) noexcept
 // mode bit 2) fall into `levels` bins; the pixel becomes the mean colour of the fullest bin (the
 // lowest such bin on a tie). Mode bit 1 makes the window a disc of the radius instead of a square.
 // Decision: levels below 2 count as 2, above 256 as 256.
-int32_t ISE3OilPaintRGB(const uint8_t* src, int32_t width, int32_t height, int32_t srcStride, uint8_t* dst,
-                        int32_t dstStride, int32_t radius, int32_t levels, int32_t mode)
+int32_t OilPaintRGB(const uint8_t* src, int32_t width, int32_t height, int32_t srcStride, uint8_t* dst,
+                    int32_t dstStride, int32_t radius, int32_t levels, int32_t mode)
 {
     if (!ValidRGB(src, width, height, srcStride, dst, dstStride))
         return 0;
@@ -46,8 +46,8 @@ int32_t ISE3OilPaintRGB(const uint8_t* src, int32_t width, int32_t height, int32
 // dark. The dots are black (style 0) or the cell's mean colour. seed starts the generator.
 // Decision: dots of a few pixels on a cell grid, not single pixels, so tone shows as dot density the
 // way a stipple drawing does.
-int32_t ISE3Stipple(const uint8_t* src, int32_t width, int32_t height, int32_t srcStride, uint8_t* dst,
-                    int32_t dstStride, int32_t density, int32_t style, int32_t seed)
+int32_t Stipple(const uint8_t* src, int32_t width, int32_t height, int32_t srcStride, uint8_t* dst,
+                int32_t dstStride, int32_t density, int32_t style, int32_t seed)
 {
     if (!ValidRGB(src, width, height, srcStride, dst, dstStride))
         return 0;
@@ -92,8 +92,8 @@ int32_t ISE3Stipple(const uint8_t* src, int32_t width, int32_t height, int32_t s
 // Watercolour tint: a box-smoothed copy (radius 1, or 2 with mode bit 1) multiplied with itself
 // (v x v / 255, the pigment layering of wet paint), mixed with the smoothed colour by amount; mode
 // bit 2 lifts the result toward white by a quarter (thin wash).
-int32_t ISE3WatercolorTintRGB(const uint8_t* src, int32_t width, int32_t height, int32_t srcStride, uint8_t* dst,
-                              int32_t dstStride, float amount, int32_t mode)
+int32_t WatercolorTintRGB(const uint8_t* src, int32_t width, int32_t height, int32_t srcStride, uint8_t* dst,
+                          int32_t dstStride, float amount, int32_t mode)
 {
     if (!ValidRGB(src, width, height, srcStride, dst, dstStride))
         return 0;
@@ -118,8 +118,8 @@ int32_t ISE3WatercolorTintRGB(const uint8_t* src, int32_t width, int32_t height,
 // Halftone: each cell x cell cell becomes white with a centred black disc whose area is the cell's
 // mean darkness (of the luminance, or of each channel separately with perChannel); pixels are inside
 // when their centre lies within radius = cell sqrt(darkness / pi).
-int32_t ISE3HalftoneImage(uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPerPixel, int32_t stride,
-                          int32_t cell, int32_t perChannel)
+int32_t HalftoneImage(uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPerPixel, int32_t stride,
+                      int32_t cell, int32_t perChannel)
 {
     if (!Valid(pixels, width, height, bytesPerPixel, stride) || bytesPerPixel < 3)
         return 0;
@@ -153,9 +153,9 @@ int32_t ISE3HalftoneImage(uint8_t* pixels, int32_t width, int32_t height, int32_
 // Bevel: within `size` pixels of each edge a pixel is mixed toward white (top and left edges) or black
 // (bottom and right) by strength / 255 x (1 - d / size)^(profile / 100), d its distance to that edge;
 // of the edges it is nearest to, the nearest wins. profile 0 gives a flat band.
-int32_t ISE3ShadeBevelEdge(uint8_t* pixels, int32_t width, int32_t height, int32_t stride, int32_t size,
-                           int32_t bytesPerPixel, int32_t, double top, double left, double bottom, double right,
-                           double profile)
+int32_t ShadeBevelEdge(uint8_t* pixels, int32_t width, int32_t height, int32_t stride, int32_t size,
+                       int32_t bytesPerPixel, int32_t, double top, double left, double bottom, double right,
+                       double profile)
 {
     const int32_t bpp = bytesPerPixel < 3 ? 3 : bytesPerPixel;
     if (!Valid(pixels, width, height, bpp, stride))
@@ -183,8 +183,8 @@ int32_t ISE3ShadeBevelEdge(uint8_t* pixels, int32_t width, int32_t height, int32
 // Crackle: cells of a jittered grid (cell side 8 + 8 x style, style 0 .. 7); where the distances to
 // the nearest and second-nearest cell points differ by less than 1.5 pixels lies a crack, darkened (or
 // lightened with `light`) by amount %.
-int32_t ISE3CrackleRGB(const uint8_t* src, int32_t width, int32_t height, int32_t srcStride, uint8_t* dst,
-                       int32_t dstStride, int32_t style, int32_t amount, int32_t light)
+int32_t CrackleRGB(const uint8_t* src, int32_t width, int32_t height, int32_t srcStride, uint8_t* dst,
+                   int32_t dstStride, int32_t style, int32_t amount, int32_t light)
 {
     if (!ValidRGB(src, width, height, srcStride, dst, dstStride))
         return 0;
@@ -221,8 +221,8 @@ int32_t ISE3CrackleRGB(const uint8_t* src, int32_t width, int32_t height, int32_
 
 // Gauze (soft focus): a Gaussian copy (sigma 1 + radius x 10) laid over the image by style (0 lighten,
 // 1 screen, otherwise normal) at mix, then brightened by brightness x 64.
-int32_t ISE3GauzyRGB(const uint8_t* src, int32_t width, int32_t height, int32_t srcStride, uint8_t* dst,
-                     int32_t dstStride, float radius, float mix, float brightness, int32_t style)
+int32_t GauzyRGB(const uint8_t* src, int32_t width, int32_t height, int32_t srcStride, uint8_t* dst,
+                 int32_t dstStride, float radius, float mix, float brightness, int32_t style)
 {
     if (!ValidRGB(src, width, height, srcStride, dst, dstStride))
         return 0;
@@ -249,8 +249,8 @@ int32_t ISE3GauzyRGB(const uint8_t* src, int32_t width, int32_t height, int32_t 
 // a random pixel and is drawn only with probability darkness there; its direction is random (style
 // 0), horizontal (1), vertical (2) or diagonal (otherwise); colour black, or the pixel's own with
 // `colour`.
-int32_t ISE3Scribble(const uint8_t* src, int32_t width, int32_t height, uint8_t* dst, int32_t style,
-                     int32_t colour, int32_t amount)
+int32_t Scribble(const uint8_t* src, int32_t width, int32_t height, uint8_t* dst, int32_t style,
+                 int32_t colour, int32_t amount)
 {
     if (!ValidRGB(src, width, height, width * 3, dst, width * 3))
         return 0;
@@ -277,4 +277,4 @@ int32_t ISE3Scribble(const uint8_t* src, int32_t width, int32_t height, uint8_t*
     return 1;
 }
 
-} // namespace tav::bindings
+} // namespace tav::imageops

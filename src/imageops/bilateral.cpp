@@ -13,7 +13,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace tav::bindings {
+namespace tav::imageops {
 
 float Exp2NonPositive(float x) noexcept
 {
@@ -169,4 +169,4 @@ bool BilateralPlanes(const uint8_t* src, int32_t width, int32_t height, int32_t 
     return true;
 }
 
-} // namespace tav::bindings
+} // namespace tav::imageops

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace tav::bindings {
+namespace tav::imageops {
 
 // 2^x for x <= 0 (below -125 gives 2^-125): the integer part of x put into the exponent and the degree-4
 // Taylor polynomial of 2^fraction; relative error below 1.5e-3. Plain single-precision steps in a fixed
@@ -21,4 +21,4 @@ extern int32_t bilateralLanes;
 bool BilateralPlanes(const uint8_t* src, int32_t width, int32_t height, int32_t srcStride, int32_t bytesPerPixel,
                      uint8_t* dst, int32_t dstStride, int32_t radius, float spatial, float colour) noexcept;
 
-} // namespace tav::bindings
+} // namespace tav::imageops

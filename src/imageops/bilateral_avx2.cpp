@@ -14,7 +14,7 @@
 
 #include "imageops/bilateral_lanes.h"
 
-namespace tav::bindings::bilateral {
+namespace bilateral {
 
 namespace {
 
@@ -46,7 +46,7 @@ void ColourAvx2(int32_t planes, const float* plane, size_t planeSize, const Wind
         ColourLanes<Avx2, 4>(plane, planeSize, win, i, rangeScale, out);
 }
 
-} // namespace tav::bindings::bilateral
+} // namespace bilateral
 
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC pop_options

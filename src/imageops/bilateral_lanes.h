@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace tav::bindings::bilateral {
+namespace bilateral {
 
 // The planes with every edge repeated `pad` times, and the window as plane offsets with weights.
 struct Window {
@@ -63,4 +63,4 @@ inline void ColourLanes(const float* plane, size_t planeSize, const Window& win,
         S::Store(out + S::kLanes * (k + 1), sum[k]);
 }
 
-} // namespace tav::bindings::bilateral
+} // namespace bilateral

@@ -7,10 +7,10 @@
 #include "engine/buffer.h"
 #include "imageops/opencv_bridge.h"
 
-namespace tav::bindings {
+namespace tav::imageops {
 
-int32_t IS3BlurImage(const uint8_t* src, int32_t width, int32_t height, int32_t bytesPerPixel, int32_t srcStride,
-                     uint8_t* dst, int32_t dstStride, int32_t amount, int32_t channelMask)
+int32_t BlurImage(const uint8_t* src, int32_t width, int32_t height, int32_t bytesPerPixel, int32_t srcStride,
+                  uint8_t* dst, int32_t dstStride, int32_t amount, int32_t channelMask)
 {
     if (!src || !dst || width <= 0 || height <= 0 || bytesPerPixel < 1 || bytesPerPixel > 4)
         return 0;
@@ -34,4 +34,4 @@ int32_t IS3BlurImage(const uint8_t* src, int32_t width, int32_t height, int32_t 
                        });
 }
 
-} // namespace tav::bindings
+} // namespace tav::imageops

@@ -7,7 +7,7 @@
 
 #include "engine/buffer.h"
 
-namespace tav::bindings {
+namespace tav::imageops {
 
 namespace {
 
@@ -29,8 +29,8 @@ size_t Row(int32_t y, int32_t stride) noexcept { return static_cast<size_t>(y) *
 
 } // namespace
 
-int32_t ISE3BlurImage(const uint8_t* src, int32_t width, int32_t height, uint8_t* dst, int32_t bytesPerPixel,
-                      int32_t srcStride, int32_t dstStride, int32_t radius, double amount, int32_t channelMask)
+int32_t BoxBlurImage(const uint8_t* src, int32_t width, int32_t height, uint8_t* dst, int32_t bytesPerPixel,
+                     int32_t srcStride, int32_t dstStride, int32_t radius, double amount, int32_t channelMask)
 {
     if (!ValidImage(src, width, height, bytesPerPixel, srcStride) ||
         !ValidImage(dst, width, height, bytesPerPixel, dstStride) || Overlap(src, srcStride, dst, dstStride, height))
@@ -92,4 +92,4 @@ int32_t ISE3BlurImage(const uint8_t* src, int32_t width, int32_t height, uint8_t
     return 1;
 }
 
-} // namespace tav::bindings
+} // namespace tav::imageops

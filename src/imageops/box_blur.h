@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace tav::bindings {
+namespace tav::imageops {
 
 // Decision: a plain box mean (the cheapest blur whose strength grows with r), so the engine's radius
 // value / 5 steps give moderate results.
@@ -13,7 +13,8 @@ namespace tav::bindings {
 // with truncation), mixed with the source: out = trunc(s + (mean - s) x amount), amount limited to
 // 0 .. 1. r <= 0 copies; r is limited to the larger side of the image. Channel k is blurred when bit
 // k of channelMask is set and copied otherwise. 0 also when the working plane cannot be allocated.
-int32_t ISE3BlurImage(const uint8_t* src, int32_t width, int32_t height, uint8_t* dst, int32_t bytesPerPixel,
-                      int32_t srcStride, int32_t dstStride, int32_t radius, double amount, int32_t channelMask);
+int32_t BoxBlurImage(const uint8_t* src, int32_t width, int32_t height, uint8_t* dst, int32_t bytesPerPixel,
+                     int32_t srcStride, int32_t dstStride, int32_t radius, double amount,
+                     int32_t channelMask);
 
-} // namespace tav::bindings
+} // namespace tav::imageops

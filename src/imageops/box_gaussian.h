@@ -4,11 +4,11 @@
 
 #include <cstdint>
 
-namespace tav::bindings {
+namespace tav::imageops {
 
 // Boxes of radii radius[0 .. 2] along rows, then along columns, edges repeated; 1 .. 4 bytes per pixel;
 // dst may be src. False when memory fails.
 bool BoxGaussian(const uint8_t* src, int32_t width, int32_t height, int32_t bytesPerPixel, int32_t srcStride,
                  uint8_t* dst, int32_t dstStride, const int32_t (&radius)[3]) noexcept;
 
-} // namespace tav::bindings
+} // namespace tav::imageops

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace tav::bindings {
+namespace tav::imageops {
 
 namespace {
 
@@ -89,9 +89,8 @@ inline int64_t Overlap(int32_t d, int32_t k, int32_t srcSide, int32_t dstSide) n
 
 } // namespace
 
-int32_t IS3ResizeImage(const uint8_t* src, int32_t srcWidth, int32_t srcHeight, int32_t srcStride,
-                       uint8_t* dst, int32_t dstWidth, int32_t dstHeight, int32_t dstStride,
-                       int32_t bytesPerPixel, int32_t)
+int32_t ResizeImage(const uint8_t* src, int32_t srcWidth, int32_t srcHeight, int32_t srcStride, uint8_t* dst,
+                    int32_t dstWidth, int32_t dstHeight, int32_t dstStride, int32_t bytesPerPixel, int32_t)
 {
     if (!ValidImage(src, srcWidth, srcHeight, srcStride, bytesPerPixel) ||
         !ValidImage(dst, dstWidth, dstHeight, dstStride, bytesPerPixel))
@@ -128,9 +127,9 @@ int32_t IS3ResizeImage(const uint8_t* src, int32_t srcWidth, int32_t srcHeight, 
 }
 
 // Decision: every mode averages areas exactly; the callers' mode 1 asks for nothing else.
-int32_t IS3DecimateImage(const uint8_t* src, int32_t srcWidth, int32_t srcHeight, int32_t srcStride,
-                         uint8_t* dst, int32_t dstWidth, int32_t dstHeight, int32_t dstStride,
-                         int32_t bytesPerPixel, int32_t)
+int32_t DecimateImage(const uint8_t* src, int32_t srcWidth, int32_t srcHeight, int32_t srcStride,
+                      uint8_t* dst, int32_t dstWidth, int32_t dstHeight, int32_t dstStride,
+                      int32_t bytesPerPixel, int32_t)
 {
     if (!ValidImage(src, srcWidth, srcHeight, srcStride, bytesPerPixel) ||
         !ValidImage(dst, dstWidth, dstHeight, dstStride, bytesPerPixel))
@@ -181,8 +180,8 @@ int32_t IS3DecimateImage(const uint8_t* src, int32_t srcWidth, int32_t srcHeight
 
 // Y = 0.299 R + 0.587 G + 0.114 B (Rec. 601 luma), rounded: (299 R + 587 G + 114 B + 500) / 1000.
 // Byte order R, G, B(, A); a one-byte image is copied.
-int32_t IS3ImageToGrayScale8Bit(const uint8_t* src, int32_t width, int32_t height, int32_t bytesPerPixel,
-                                int32_t srcStride, uint8_t* dst, int32_t dstStride)
+int32_t ImageToGrayScale8Bit(const uint8_t* src, int32_t width, int32_t height, int32_t bytesPerPixel,
+                             int32_t srcStride, uint8_t* dst, int32_t dstStride)
 {
     if (bytesPerPixel != 1 && bytesPerPixel != 3 && bytesPerPixel != 4)
         return 0;
@@ -203,7 +202,7 @@ int32_t IS3ImageToGrayScale8Bit(const uint8_t* src, int32_t width, int32_t heigh
 }
 static_assert((299u * 255 + 587u * 255 + 114u * 255 + 500u) / 1000u == 255);
 
-int32_t IS3RGBAToBGRA(uint8_t* pixels, int32_t width, int32_t height, int32_t stride)
+int32_t RGBAToBGRA(uint8_t* pixels, int32_t width, int32_t height, int32_t stride)
 {
     if (!ValidImage(pixels, width, height, stride, 4))
         return 0;
@@ -221,9 +220,9 @@ int32_t IS3RGBAToBGRA(uint8_t* pixels, int32_t width, int32_t height, int32_t st
 //   option 1: colour bytes become d + (s - d) x a and alpha becomes a x 255 + dA x (1 - a) ("over").
 // Opacity is clamped to 0 .. 1; opacity 1 with option 0 copies the source bytes unchanged.
 // Decision: option 1 on images without alpha behaves as option 0.
-int32_t IS3OverlayImage(uint8_t* dst, int32_t dstWidth, int32_t dstHeight, int32_t bytesPerPixel,
-                        int32_t dstStride, const uint8_t* src, int32_t srcWidth, int32_t srcHeight,
-                        int32_t srcStride, int32_t x, int32_t y, double opacity, int32_t option)
+int32_t OverlayImage(uint8_t* dst, int32_t dstWidth, int32_t dstHeight, int32_t bytesPerPixel,
+                     int32_t dstStride, const uint8_t* src, int32_t srcWidth, int32_t srcHeight,
+                     int32_t srcStride, int32_t x, int32_t y, double opacity, int32_t option)
 {
     if (!ValidImage(dst, dstWidth, dstHeight, dstStride, bytesPerPixel) ||
         !ValidImage(src, srcWidth, srcHeight, srcStride, bytesPerPixel))
@@ -259,4 +258,4 @@ int32_t IS3OverlayImage(uint8_t* dst, int32_t dstWidth, int32_t dstHeight, int32
     return 1;
 }
 
-} // namespace tav::bindings
+} // namespace tav::imageops

@@ -11,7 +11,7 @@
 #include "imageops/box_gaussian.h"
 #include "imageops/opencv_bridge.h"
 
-namespace tav::bindings {
+namespace tav::imageops {
 
 namespace {
 
@@ -127,8 +127,8 @@ void Filter1D(const BlurPlan& plan, const float* in, float* out, float* scratch,
 
 } // namespace
 
-int32_t IS3FillSolidRect(uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPerPixel, int32_t stride,
-                         int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t colour, int32_t)
+int32_t FillSolidRect(uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPerPixel, int32_t stride,
+                      int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t colour, int32_t)
 {
     if (!ValidImage(pixels, width, height, bytesPerPixel, stride))
         return 0;
@@ -149,9 +149,9 @@ int32_t IS3FillSolidRect(uint8_t* pixels, int32_t width, int32_t height, int32_t
     return 1;
 }
 
-int32_t IS3DrawEllipseOnImage(uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPerPixel, int32_t stride,
-                              uint32_t colour, int32_t centreX, int32_t centreY, int32_t radiusX, int32_t radiusY,
-                              int32_t fill, double opacity, int32_t, int32_t, int32_t)
+int32_t DrawEllipseOnImage(uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPerPixel,
+                           int32_t stride, uint32_t colour, int32_t centreX, int32_t centreY, int32_t radiusX,
+                           int32_t radiusY, int32_t fill, double opacity, int32_t, int32_t, int32_t)
 {
     if (!ValidImage(pixels, width, height, bytesPerPixel, stride) || radiusX <= 0 || radiusY <= 0)
         return 0;
@@ -186,8 +186,8 @@ int32_t IS3DrawEllipseOnImage(uint8_t* pixels, int32_t width, int32_t height, in
     return 1;
 }
 
-int32_t IS40_GaussianBlurImage(const uint8_t* src, int32_t width, int32_t height, int32_t bytesPerPixel,
-                               int32_t srcStride, uint8_t* dst, int32_t dstStride, double sigma, int32_t)
+int32_t GaussianBlurImage(const uint8_t* src, int32_t width, int32_t height, int32_t bytesPerPixel,
+                          int32_t srcStride, uint8_t* dst, int32_t dstStride, double sigma, int32_t)
 {
     if (!ValidImage(src, width, height, bytesPerPixel, srcStride) ||
         !ValidImage(dst, width, height, bytesPerPixel, dstStride))
@@ -262,4 +262,4 @@ int32_t IS40_GaussianBlurImage(const uint8_t* src, int32_t width, int32_t height
     return 1;
 }
 
-} // namespace tav::bindings
+} // namespace tav::imageops

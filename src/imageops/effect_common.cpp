@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-namespace tav::bindings::ise {
+namespace tav::imageops::detail {
 
 void ApplyTable(uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPerPixel, int32_t stride,
                 const uint8_t* table, int32_t channelMask) noexcept
@@ -145,4 +145,4 @@ double GradientNoise(double x, double y, uint32_t salt) noexcept
     return top + (bottom - top) * v;
 }
 
-} // namespace tav::bindings::ise
+} // namespace tav::imageops::detail

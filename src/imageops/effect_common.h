@@ -9,7 +9,7 @@
 
 #include "engine/buffer.h"
 
-namespace tav::bindings::ise {
+namespace tav::imageops::detail {
 
 // An image argument is usable when its pixels exist, both sides are positive, the pixel has 1 .. 4
 // bytes and a row fits in the stride.
@@ -94,4 +94,4 @@ double ValueNoise(double x, double y, uint32_t salt) noexcept;
 // Perlin gradient noise: unit gradients at lattice points, quintic fade; result about -0.7 .. 0.7.
 double GradientNoise(double x, double y, uint32_t salt) noexcept;
 
-} // namespace tav::bindings::ise
+} // namespace tav::imageops::detail

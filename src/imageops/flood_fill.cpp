@@ -9,7 +9,7 @@
 #include "imageops/draw.h"
 #include "imageops/region_fill.h"
 
-namespace tav::bindings {
+namespace tav::imageops {
 
 namespace {
 
@@ -42,8 +42,8 @@ inline int32_t Distance(const uint8_t* p, const int32_t (&ref)[3], uint32_t chan
 
 } // namespace
 
-int32_t IS3FloodFillImage(uint8_t* pixels, int32_t width, int32_t height, int32_t bpp, int32_t stride, IS3Point point,
-                          uint32_t colour, int32_t, int32_t tol, int32_t)
+int32_t FloodFillImage(uint8_t* pixels, int32_t width, int32_t height, int32_t bpp, int32_t stride,
+                       Point point, uint32_t colour, int32_t, int32_t tol, int32_t)
 {
     if (!ValidImage(pixels, width, height, stride, bpp) || point.x < 0 || point.y < 0 || point.x >= width ||
         point.y >= height)
@@ -57,8 +57,8 @@ int32_t IS3FloodFillImage(uint8_t* pixels, int32_t width, int32_t height, int32_
     return 1;
 }
 
-int32_t IS3ColorReplaceImage(uint8_t* pixels, int32_t width, int32_t height, int32_t bpp, int32_t stride, uint32_t from,
-                             uint32_t to, int32_t tol, int32_t option)
+int32_t ColorReplaceImage(uint8_t* pixels, int32_t width, int32_t height, int32_t bpp, int32_t stride,
+                          uint32_t from, uint32_t to, int32_t tol, int32_t option)
 {
     if (!ValidImage(pixels, width, height, stride, bpp))
         return 0;
@@ -79,9 +79,9 @@ int32_t IS3ColorReplaceImage(uint8_t* pixels, int32_t width, int32_t height, int
     return 1;
 }
 
-int32_t IS3GetColorMatchMaskFromImage(const uint8_t* pixels, int32_t width, int32_t height, int32_t bpp,
-                                      int32_t stride, uint8_t* map, int32_t mapPitch, IS3Point point,
-                                      uint32_t channelMask, int32_t, int32_t tol, int32_t)
+int32_t GetColorMatchMaskFromImage(const uint8_t* pixels, int32_t width, int32_t height, int32_t bpp,
+                                   int32_t stride, uint8_t* map, int32_t mapPitch, Point point,
+                                   uint32_t channelMask, int32_t, int32_t tol, int32_t)
 {
     if (!ValidImage(pixels, width, height, stride, bpp) || !map || mapPitch < width || point.x < 0 ||
         point.y < 0 || point.x >= width || point.y >= height)
@@ -96,14 +96,14 @@ int32_t IS3GetColorMatchMaskFromImage(const uint8_t* pixels, int32_t width, int3
     return ConnectedMatches(pixels, width, height, bpp, stride, map, mapPitch, point.x, point.y, channels, tol) ? 1 : 0;
 }
 
-int32_t IS3FillTransparentRectOnImage(uint8_t* pixels, int32_t width, int32_t height, int32_t bpp, int32_t stride,
-                                      int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t colour,
-                                      double opacity, int32_t)
+int32_t FillTransparentRectOnImage(uint8_t* pixels, int32_t width, int32_t height, int32_t bpp,
+                                   int32_t stride, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                                   uint32_t colour, double opacity, int32_t)
 {
     if (!ValidImage(pixels, width, height, stride, bpp) || opacity <= 0.0)
         return opacity <= 0.0 ? 1 : 0;
     if (opacity >= 1.0)
-        return IS3FillSolidRect(pixels, width, height, bpp, stride, left, top, right, bottom, colour, 0);
+        return FillSolidRect(pixels, width, height, bpp, stride, left, top, right, bottom, colour, 0);
     const int32_t x0 = std::max(std::min(left, right), 0), x1 = std::min(std::max(left, right), width - 1);
     const int32_t y0 = std::max(std::min(top, bottom), 0), y1 = std::min(std::max(top, bottom), height - 1);
     for (int32_t y = y0; y <= y1; ++y)
@@ -117,4 +117,4 @@ int32_t IS3FillTransparentRectOnImage(uint8_t* pixels, int32_t width, int32_t he
     return 1;
 }
 
-} // namespace tav::bindings
+} // namespace tav::imageops

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstddef>
 
-namespace tav::bindings {
+namespace tav::imageops {
 
 namespace {
 
@@ -64,10 +64,10 @@ int32_t Fill(uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPerPix
 
 } // namespace
 
-int32_t ISE3GradientFillImageLinear(uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPerPixel,
-                                    int32_t stride, double x0, double y0, double x1, double y1,
-                                    const uint8_t* stopColours, const double* stopPositions, int32_t count, int32_t,
-                                    double opacity, int32_t)
+int32_t GradientFillImageLinear(uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPerPixel,
+                                int32_t stride, double x0, double y0, double x1, double y1,
+                                const uint8_t* stopColours, const double* stopPositions, int32_t count,
+                                int32_t, double opacity, int32_t)
 {
     const double dx = x1 - x0, dy = y1 - y0;
     const double length2 = dx * dx + dy * dy;
@@ -77,10 +77,10 @@ int32_t ISE3GradientFillImageLinear(uint8_t* pixels, int32_t width, int32_t heig
                 });
 }
 
-int32_t ISE3GradientFillImageRadial(uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPerPixel,
-                                    int32_t stride, double radius, double centreX, double centreY,
-                                    const uint8_t* stopColours, const double* stopPositions, int32_t count, int32_t,
-                                    double opacity, int32_t)
+int32_t GradientFillImageRadial(uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPerPixel,
+                                int32_t stride, double radius, double centreX, double centreY,
+                                const uint8_t* stopColours, const double* stopPositions, int32_t count,
+                                int32_t, double opacity, int32_t)
 {
     return Fill(pixels, width, height, bytesPerPixel, stride, stopColours, stopPositions, count, opacity,
                 [&](int32_t x, int32_t y) {
@@ -89,4 +89,4 @@ int32_t ISE3GradientFillImageRadial(uint8_t* pixels, int32_t width, int32_t heig
                 });
 }
 
-} // namespace tav::bindings
+} // namespace tav::imageops

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace tav::bindings {
+namespace tav::imageops {
 
 // Decision: the stops are given in the device order blue, green, red, but the images of this engine
 // are red first, so the fill writes red to byte 0; writing the stop bytes as they come would swap
@@ -24,13 +24,13 @@ namespace tav::bindings {
 // opacity >= 1 writes the colour; 0 < opacity < 1 mixes it in as trunc(old + (new - old) x opacity);
 // 0 or less leaves the image. option is the caller's flag word and is not needed here.
 // Returns 0 (nothing written) for bad images, null tables or a count below 1.
-int32_t ISE3GradientFillImageLinear(uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPerPixel,
-                                    int32_t stride, double x0, double y0, double x1, double y1,
-                                    const uint8_t* stopColours, const double* stopPositions, int32_t count,
-                                    int32_t option, double opacity, int32_t reserved);
-int32_t ISE3GradientFillImageRadial(uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPerPixel,
-                                    int32_t stride, double radius, double centreX, double centreY,
-                                    const uint8_t* stopColours, const double* stopPositions, int32_t count,
-                                    int32_t option, double opacity, int32_t reserved);
+int32_t GradientFillImageLinear(uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPerPixel,
+                                int32_t stride, double x0, double y0, double x1, double y1,
+                                const uint8_t* stopColours, const double* stopPositions, int32_t count,
+                                int32_t option, double opacity, int32_t reserved);
+int32_t GradientFillImageRadial(uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPerPixel,
+                                int32_t stride, double radius, double centreX, double centreY,
+                                const uint8_t* stopColours, const double* stopPositions, int32_t count,
+                                int32_t option, double opacity, int32_t reserved);
 
-} // namespace tav::bindings
+} // namespace tav::imageops

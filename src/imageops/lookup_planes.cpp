@@ -4,8 +4,7 @@
 #include <cmath>
 #include <cstddef>
 
-
-namespace tav::bindings {
+namespace tav::imageops {
 
 namespace {
 
@@ -25,7 +24,7 @@ struct Matrix3 {
 // The map of the unit square onto a quadrilateral: (0, 0) -> p0, (1, 0) -> p1, (1, 1) -> p2,
 // (0, 1) -> p3 (Heckbert's square-to-quad). False when the quadrilateral is degenerate or its
 // outline crosses itself (the projective denominator must stay positive over the square).
-bool SquareToQuad(const IS3Point p[4], Matrix3& out) noexcept
+bool SquareToQuad(const Point p[4], Matrix3& out) noexcept
 {
     const double x0 = p[0].x, y0 = p[0].y, x1 = p[1].x, y1 = p[1].y;
     const double x2 = p[2].x, y2 = p[2].y, x3 = p[3].x, y3 = p[3].y;
@@ -61,8 +60,8 @@ Matrix3 Adjugate(const Matrix3& a) noexcept
 
 } // namespace
 
-int32_t IS40_ApplyLUTsToImage(uint8_t* image, int32_t width, int32_t height, int32_t bytesPerPixel, int32_t stride,
-                              const uint8_t* const tables[4], int32_t)
+int32_t ApplyLUTsToImage(uint8_t* image, int32_t width, int32_t height, int32_t bytesPerPixel, int32_t stride,
+                         const uint8_t* const tables[4], int32_t)
 {
     if (!ValidImage(image, width, height, bytesPerPixel, stride) || !tables)
         return 0;
@@ -81,10 +80,10 @@ int32_t IS40_ApplyLUTsToImage(uint8_t* image, int32_t width, int32_t height, int
     return 1;
 }
 
-int32_t IS3PolygonWarpImage(const uint8_t* src, int32_t srcWidth, int32_t srcHeight, int32_t srcStride, uint8_t* dst,
-                            int32_t dstWidth, int32_t dstHeight, int32_t dstStride, IS3Point srcBL, IS3Point srcTL,
-                            IS3Point srcTR, IS3Point srcBR, IS3Point dstBL, IS3Point dstTL, IS3Point dstTR,
-                            IS3Point dstBR, int32_t bitsPerPixel, int32_t, int32_t, int32_t interpolation)
+int32_t PolygonWarpImage(const uint8_t* src, int32_t srcWidth, int32_t srcHeight, int32_t srcStride,
+                         uint8_t* dst, int32_t dstWidth, int32_t dstHeight, int32_t dstStride, Point srcBL,
+                         Point srcTL, Point srcTR, Point srcBR, Point dstBL, Point dstTL, Point dstTR,
+                         Point dstBR, int32_t bitsPerPixel, int32_t, int32_t, int32_t interpolation)
 {
     if (bitsPerPixel != 24 && bitsPerPixel != 32)
         return 0;
@@ -92,14 +91,14 @@ int32_t IS3PolygonWarpImage(const uint8_t* src, int32_t srcWidth, int32_t srcHei
     if (!ValidImage(src, srcWidth, srcHeight, bpp, srcStride) || !ValidImage(dst, dstWidth, dstHeight, bpp, dstStride))
         return 0;
     // Unit square corners (0,0) (1,0) (1,1) (0,1) = top-left, top-right, bottom-right, bottom-left.
-    const IS3Point sq[4] = {srcTL, srcTR, srcBR, srcBL};
-    const IS3Point dq[4] = {dstTL, dstTR, dstBR, dstBL};
+    const Point sq[4] = {srcTL, srcTR, srcBR, srcBL};
+    const Point dq[4] = {dstTL, dstTR, dstBR, dstBL};
     Matrix3 toSource, toDest;
     if (!SquareToQuad(sq, toSource) || !SquareToQuad(dq, toDest))
         return 0;
     const Matrix3 fromDest = Adjugate(toDest);
     int32_t x0 = dq[0].x, x1 = dq[0].x, y0 = dq[0].y, y1 = dq[0].y;
-    for (const IS3Point& p : dq) {
+    for (const Point& p : dq) {
         x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
         y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
     }
@@ -149,8 +148,8 @@ int32_t IS3PolygonWarpImage(const uint8_t* src, int32_t srcWidth, int32_t srcHei
     return 1;
 }
 
-int32_t IS3SplitImage(const uint8_t* src, int32_t width, int32_t height, int32_t bytesPerPixel, int32_t srcStride,
-                      uint8_t* const targets[4], int32_t targetStride)
+int32_t SplitImage(const uint8_t* src, int32_t width, int32_t height, int32_t bytesPerPixel,
+                   int32_t srcStride, uint8_t* const targets[4], int32_t targetStride)
 {
     if (!ValidImage(src, width, height, bytesPerPixel, srcStride) || !targets || targetStride < width)
         return 0;
@@ -169,8 +168,8 @@ int32_t IS3SplitImage(const uint8_t* src, int32_t width, int32_t height, int32_t
     return 1;
 }
 
-int32_t IS3CombineImageChannels(const uint8_t* const sources[4], int32_t width, int32_t height, int32_t bytesPerPixel,
-                                int32_t sourceStride, uint8_t* dst, int32_t dstStride)
+int32_t CombineImageChannels(const uint8_t* const sources[4], int32_t width, int32_t height,
+                             int32_t bytesPerPixel, int32_t sourceStride, uint8_t* dst, int32_t dstStride)
 {
     if (!ValidImage(dst, width, height, bytesPerPixel, dstStride) || !sources || sourceStride < width)
         return 0;
@@ -189,4 +188,4 @@ int32_t IS3CombineImageChannels(const uint8_t* const sources[4], int32_t width, 
     return 1;
 }
 
-} // namespace tav::bindings
+} // namespace tav::imageops

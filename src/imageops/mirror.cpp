@@ -4,9 +4,10 @@
 #include <cstddef>
 #include <cstring>
 
-namespace tav::bindings {
+namespace tav::imageops {
 
-int32_t IS3HorizontalFlipImage(uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPerPixel, int32_t stride)
+int32_t HorizontalFlipImage(uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPerPixel,
+                            int32_t stride)
 {
     if (!pixels || width < 0 || height < 0 || bytesPerPixel < 1 || bytesPerPixel > 16 ||
         static_cast<int64_t>(stride) < static_cast<int64_t>(width) * bytesPerPixel)
@@ -32,7 +33,7 @@ int32_t IS3HorizontalFlipImage(uint8_t* pixels, int32_t width, int32_t height, i
     return 1;
 }
 
-int32_t IS3VerticalFlipImage(uint8_t* pixels, int32_t rowBytes, int32_t height)
+int32_t VerticalFlipImage(uint8_t* pixels, int32_t rowBytes, int32_t height)
 {
     if (!pixels || rowBytes < 0 || height < 0)
         return 0;
@@ -43,4 +44,4 @@ int32_t IS3VerticalFlipImage(uint8_t* pixels, int32_t rowBytes, int32_t height)
     return 1;
 }
 
-} // namespace tav::bindings
+} // namespace tav::imageops

@@ -10,9 +10,9 @@
 #include "imageops/sharpen.h"
 #include "imageops/window_effects.h"
 
-namespace tav::bindings {
+namespace tav::imageops {
 
-using namespace ise;
+using namespace detail;
 
 namespace {
 
@@ -85,8 +85,8 @@ bool WindowMedian(Buffer<uint8_t>& out, const uint8_t* src, int32_t width, int32
 } // namespace
 
 // out = v + (box mean - v) x amount.
-int32_t ISE40_BlurImage(const uint8_t* src, int32_t width, int32_t height, uint8_t* dst, int32_t bytesPerPixel,
-                        int32_t srcStride, int32_t dstStride, int32_t radius, float amount, int32_t channelMask)
+int32_t BoxBlurMix(const uint8_t* src, int32_t width, int32_t height, uint8_t* dst, int32_t bytesPerPixel,
+                   int32_t srcStride, int32_t dstStride, int32_t radius, float amount, int32_t channelMask)
 {
     if (!ValidPair(src, width, height, bytesPerPixel, srcStride, dst, dstStride))
         return 0;
@@ -106,9 +106,9 @@ int32_t ISE40_BlurImage(const uint8_t* src, int32_t width, int32_t height, uint8
 // the zoom from the pixel toward the centre.
 // Decision: 2^m copies made pass by pass stand for the samples + 1 taps (m = ceil(log2(taps))), so
 // the cost grows with the logarithm of the taps.
-int32_t ISE3MotionBlur(const uint8_t* src, int32_t width, int32_t height, int32_t srcStride, uint8_t* dst,
-                       int32_t dstStride, int32_t bytesPerPixel, float angle, float distance, int32_t samples,
-                       int32_t kind)
+int32_t MotionBlur(const uint8_t* src, int32_t width, int32_t height, int32_t srcStride, uint8_t* dst,
+                   int32_t dstStride, int32_t bytesPerPixel, float angle, float distance, int32_t samples,
+                   int32_t kind)
 {
     if (!ValidPair(src, width, height, bytesPerPixel, srcStride, dst, dstStride) || src == dst)
         return 0;
@@ -121,9 +121,9 @@ int32_t ISE3MotionBlur(const uint8_t* src, int32_t width, int32_t height, int32_
 // Decision: the spatial sigma is half the radius (at least 0.5), the colour distance the sum of the
 // channel differences (as OpenCV's); the other options are not needed. OpenCV's own bilateral filter
 // is not used: its float sums differ between its processor-specific paths.
-int32_t ISE40_BilateralFilterImage(const uint8_t* src, int32_t width, int32_t height, int32_t srcStride,
-                                   int32_t bytesPerPixel, uint8_t* dst, int32_t dstStride, int32_t radius, int32_t,
-                                   double sigma, int32_t)
+int32_t BilateralFilterImage(const uint8_t* src, int32_t width, int32_t height, int32_t srcStride,
+                             int32_t bytesPerPixel, uint8_t* dst, int32_t dstStride, int32_t radius, int32_t,
+                             double sigma, int32_t)
 {
     if (!ValidPair(src, width, height, bytesPerPixel, srcStride, dst, dstStride) || src == dst)
         return 0;
@@ -156,9 +156,9 @@ int32_t MeanFilter(const uint8_t* src, int32_t width, int32_t height, uint8_t* d
 
 } // namespace
 
-int32_t ISE3ArithmeticMeanFilter(const uint8_t* src, int32_t width, int32_t height, uint8_t* dst,
-                                 int32_t bytesPerPixel, int32_t srcStride, int32_t dstStride, int32_t radius,
-                                 int32_t channelMask)
+int32_t ArithmeticMeanFilter(const uint8_t* src, int32_t width, int32_t height, uint8_t* dst,
+                             int32_t bytesPerPixel, int32_t srcStride, int32_t dstStride, int32_t radius,
+                             int32_t channelMask)
 {
     if (!ValidPair(src, width, height, bytesPerPixel, srcStride, dst, dstStride))
         return 0;
@@ -171,18 +171,18 @@ int32_t ISE3ArithmeticMeanFilter(const uint8_t* src, int32_t width, int32_t heig
 }
 
 // exp(mean ln(v + 1)) - 1: the +1 keeps black pixels from forcing the window to 0.
-int32_t ISE3GeometricMeanFilter(const uint8_t* src, int32_t width, int32_t height, uint8_t* dst,
-                                int32_t bytesPerPixel, int32_t srcStride, int32_t dstStride, int32_t radius,
-                                int32_t channelMask)
+int32_t GeometricMeanFilter(const uint8_t* src, int32_t width, int32_t height, uint8_t* dst,
+                            int32_t bytesPerPixel, int32_t srcStride, int32_t dstStride, int32_t radius,
+                            int32_t channelMask)
 {
     return MeanFilter(src, width, height, dst, bytesPerPixel, srcStride, dstStride, radius, channelMask,
                       [](int32_t v) { return std::log(v + 1.0); }, [](double m) { return std::exp(m) - 1.0; });
 }
 
 // 1 / mean(1 / (v + 1)) - 1.
-int32_t ISE3HarmonicMeanFilter(const uint8_t* src, int32_t width, int32_t height, uint8_t* dst,
-                               int32_t bytesPerPixel, int32_t srcStride, int32_t dstStride, int32_t radius,
-                               int32_t channelMask)
+int32_t HarmonicMeanFilter(const uint8_t* src, int32_t width, int32_t height, uint8_t* dst,
+                           int32_t bytesPerPixel, int32_t srcStride, int32_t dstStride, int32_t radius,
+                           int32_t channelMask)
 {
     return MeanFilter(src, width, height, dst, bytesPerPixel, srcStride, dstStride, radius, channelMask,
                       [](int32_t v) { return 1.0 / (v + 1.0); }, [](double m) { return 1.0 / m - 1.0; });
@@ -223,26 +223,26 @@ int32_t ExtremeFilter(const uint8_t* src, int32_t width, int32_t height, uint8_t
 
 } // namespace
 
-int32_t ISE3MaximumFilter(const uint8_t* src, int32_t width, int32_t height, uint8_t* dst, int32_t bytesPerPixel,
-                          int32_t srcStride, int32_t dstStride, int32_t radius, int32_t channelMask)
+int32_t MaximumFilter(const uint8_t* src, int32_t width, int32_t height, uint8_t* dst, int32_t bytesPerPixel,
+                      int32_t srcStride, int32_t dstStride, int32_t radius, int32_t channelMask)
 {
     return ExtremeFilter<0>(src, width, height, dst, bytesPerPixel, srcStride, dstStride, radius, channelMask);
 }
-int32_t ISE3MinimumFilter(const uint8_t* src, int32_t width, int32_t height, uint8_t* dst, int32_t bytesPerPixel,
-                          int32_t srcStride, int32_t dstStride, int32_t radius, int32_t channelMask)
+int32_t MinimumFilter(const uint8_t* src, int32_t width, int32_t height, uint8_t* dst, int32_t bytesPerPixel,
+                      int32_t srcStride, int32_t dstStride, int32_t radius, int32_t channelMask)
 {
     return ExtremeFilter<1>(src, width, height, dst, bytesPerPixel, srcStride, dstStride, radius, channelMask);
 }
 // (max + min + 1) / 2.
-int32_t ISE3MidpointFilter(const uint8_t* src, int32_t width, int32_t height, uint8_t* dst, int32_t bytesPerPixel,
-                           int32_t srcStride, int32_t dstStride, int32_t radius, int32_t channelMask)
+int32_t MidpointFilter(const uint8_t* src, int32_t width, int32_t height, uint8_t* dst, int32_t bytesPerPixel,
+                       int32_t srcStride, int32_t dstStride, int32_t radius, int32_t channelMask)
 {
     return ExtremeFilter<2>(src, width, height, dst, bytesPerPixel, srcStride, dstStride, radius, channelMask);
 }
 
 // Decision: the "median cut" row is a window median of the given radius.
-int32_t ISE3MedianCutImage(const uint8_t* src, int32_t width, int32_t height, uint8_t* dst, int32_t bytesPerPixel,
-                           int32_t srcStride, int32_t dstStride, int32_t radius, int32_t channelMask)
+int32_t MedianCutImage(const uint8_t* src, int32_t width, int32_t height, uint8_t* dst, int32_t bytesPerPixel,
+                       int32_t srcStride, int32_t dstStride, int32_t radius, int32_t channelMask)
 {
     if (!ValidPair(src, width, height, bytesPerPixel, srcStride, dst, dstStride))
         return 0;
@@ -251,8 +251,8 @@ int32_t ISE3MedianCutImage(const uint8_t* src, int32_t width, int32_t height, ui
                        [&](const cv::Mat& in, const cv::Mat& out) { cv::medianBlur(in, out, ksize); });
 }
 
-int32_t IS3DespeckleImage(uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPerPixel, int32_t stride,
-                          int32_t channelMask)
+int32_t DespeckleImage(uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPerPixel, int32_t stride,
+                       int32_t channelMask)
 {
     if (!Valid(pixels, width, height, bytesPerPixel, stride))
         return 0;
@@ -262,8 +262,8 @@ int32_t IS3DespeckleImage(uint8_t* pixels, int32_t width, int32_t height, int32_
 
 // Decision: mode 1 doubles the even rows; every other mode interpolates (the last odd row of an even
 // height, which has no row below, copies the row above).
-int32_t IS3Deinterlace(uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPerPixel, int32_t stride,
-                       int32_t mode)
+int32_t Deinterlace(uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPerPixel, int32_t stride,
+                    int32_t mode)
 {
     if (!Valid(pixels, width, height, bytesPerPixel, stride))
         return 0;
@@ -284,8 +284,8 @@ int32_t IS3Deinterlace(uint8_t* pixels, int32_t width, int32_t height, int32_t b
 
 // Every byte of a cell becomes the rounded mean of the cell (cells at the right and bottom edges are
 // as large as fits).
-int32_t ISE3MosaicImage(uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPerPixel, int32_t stride,
-                        int32_t cell)
+int32_t MosaicImage(uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPerPixel, int32_t stride,
+                    int32_t cell)
 {
     if (!Valid(pixels, width, height, bytesPerPixel, stride))
         return 0;
@@ -307,8 +307,9 @@ int32_t ISE3MosaicImage(uint8_t* pixels, int32_t width, int32_t height, int32_t 
     return 1;
 }
 
-int32_t IS3SharpenImage(const uint8_t* src, int32_t width, int32_t height, int32_t bytesPerPixel,
-                        int32_t srcStride, uint8_t* dst, int32_t dstStride, int32_t amount, int32_t channelMask)
+int32_t SharpenFourNeighbours(const uint8_t* src, int32_t width, int32_t height, int32_t bytesPerPixel,
+                              int32_t srcStride, uint8_t* dst, int32_t dstStride, int32_t amount,
+                              int32_t channelMask)
 {
     if (!ValidPair(src, width, height, bytesPerPixel, srcStride, dst, dstStride) || src == dst)
         return 0;
@@ -316,8 +317,9 @@ int32_t IS3SharpenImage(const uint8_t* src, int32_t width, int32_t height, int32
                         channelMask);
 }
 
-int32_t ISE3SharpenImage(const uint8_t* src, int32_t width, int32_t height, uint8_t* dst, int32_t bytesPerPixel,
-                         int32_t srcStride, int32_t dstStride, int32_t radius, float amount, int32_t channelMask)
+int32_t SharpenAgainstBoxMean(const uint8_t* src, int32_t width, int32_t height, uint8_t* dst,
+                              int32_t bytesPerPixel, int32_t srcStride, int32_t dstStride, int32_t radius,
+                              float amount, int32_t channelMask)
 {
     if (!ValidPair(src, width, height, bytesPerPixel, srcStride, dst, dstStride))
         return 0;
@@ -331,9 +333,9 @@ int32_t ISE3SharpenImage(const uint8_t* src, int32_t width, int32_t height, uint
     return 1;
 }
 
-int32_t IS3UnsharpMaskImage(const uint8_t* src, int32_t width, int32_t height, int32_t bytesPerPixel,
-                            int32_t srcStride, uint8_t* dst, int32_t dstStride, int32_t strength,
-                            double thresholdFraction, double radius, int32_t channelMask)
+int32_t UnsharpMaskImage(const uint8_t* src, int32_t width, int32_t height, int32_t bytesPerPixel,
+                         int32_t srcStride, uint8_t* dst, int32_t dstStride, int32_t strength,
+                         double thresholdFraction, double radius, int32_t channelMask)
 {
     if (!ValidPair(src, width, height, bytesPerPixel, srcStride, dst, dstStride))
         return 0;
@@ -362,9 +364,9 @@ int32_t IS3UnsharpMaskImage(const uint8_t* src, int32_t width, int32_t height, i
                        });
 }
 
-int32_t ISE3DustAndScratches(const uint8_t* src, int32_t width, int32_t height, uint8_t* dst,
-                             int32_t bytesPerPixel, int32_t srcStride, int32_t dstStride, int32_t radius,
-                             int32_t threshold, float amount, int32_t channelMask)
+int32_t DustAndScratches(const uint8_t* src, int32_t width, int32_t height, uint8_t* dst,
+                         int32_t bytesPerPixel, int32_t srcStride, int32_t dstStride, int32_t radius,
+                         int32_t threshold, float amount, int32_t channelMask)
 {
     if (!ValidPair(src, width, height, bytesPerPixel, srcStride, dst, dstStride) || src == dst)
         return 0;
@@ -381,9 +383,9 @@ int32_t ISE3DustAndScratches(const uint8_t* src, int32_t width, int32_t height, 
 }
 
 // Decision: a 4-byte destination gets alpha 255 (the planes give colour only).
-int32_t IS3CombineImageChannels(const uint8_t* plane0, const uint8_t* plane1, const uint8_t* plane2,
-                                int32_t width, int32_t height, int32_t channels, int32_t planeStride,
-                                uint8_t* dst, int32_t dstStride)
+int32_t CombineImageChannels(const uint8_t* plane0, const uint8_t* plane1, const uint8_t* plane2,
+                             int32_t width, int32_t height, int32_t channels, int32_t planeStride,
+                             uint8_t* dst, int32_t dstStride)
 {
     const uint8_t* planes[3] = {plane0, plane1, plane2};
     if (channels < 3 || channels > 4 || !Valid(dst, width, height, channels, dstStride) ||
@@ -404,9 +406,9 @@ int32_t IS3CombineImageChannels(const uint8_t* plane0, const uint8_t* plane1, co
 // Sobel slopes gx, gy of the plane (each -1020 .. 1020) give the normal N = (-gx k, -gy k, 1) with
 // k = depth / 1020; the light is L = (cos az cos el, sin az cos el, sin el). shade = max(0, N.L / |N|),
 // dst = src x shade (colour bytes, rounded).
-int32_t IS3EmbossRGB(const uint8_t* plane, int32_t width, int32_t height, int32_t planeStride, double azimuth,
-                     double elevation, int32_t depth, const uint8_t* src, int32_t srcStride, uint8_t* dst,
-                     int32_t dstStride)
+int32_t EmbossRGB(const uint8_t* plane, int32_t width, int32_t height, int32_t planeStride, double azimuth,
+                  double elevation, int32_t depth, const uint8_t* src, int32_t srcStride, uint8_t* dst,
+                  int32_t dstStride)
 {
     if (!Valid(plane, width, height, 1, planeStride) || !Valid(src, width, height, 3, srcStride) ||
         !Valid(dst, width, height, 3, dstStride))
@@ -434,8 +436,8 @@ int32_t IS3EmbossRGB(const uint8_t* plane, int32_t width, int32_t height, int32_
 // Gaussian smoothing (sigma), Sobel magnitude, thinning to the local maxima across the gradient, then
 // hysteresis: pixels above high = max magnitude x max(high, 0.01) start edges, which grow through
 // 8-neighbours above low = high x lowRatio.
-int32_t ISE3CannyEdgeDetector(const uint8_t* plane, int32_t width, int32_t height, uint8_t* out, float sigma,
-                              float lowRatio, float high)
+int32_t CannyEdgeDetector(const uint8_t* plane, int32_t width, int32_t height, uint8_t* out, float sigma,
+                          float lowRatio, float high)
 {
     if (!Valid(plane, width, height, 1, width) || !out)
         return 0;
@@ -501,8 +503,8 @@ int32_t ISE3CannyEdgeDetector(const uint8_t* plane, int32_t width, int32_t heigh
 
 // Rings about the centre: out = 127.5 + 127.5 sin(2 pi (r / period + strength / 100 x g / 255)),
 // r the distance from the centre and g the grey value; binary thresholds at 128.
-int32_t ISE3Fingerprint(const uint8_t* plane, int32_t width, int32_t height, int32_t stride, uint8_t* out,
-                        int32_t outStride, double strength, int32_t period, int32_t binary)
+int32_t Fingerprint(const uint8_t* plane, int32_t width, int32_t height, int32_t stride, uint8_t* out,
+                    int32_t outStride, double strength, int32_t period, int32_t binary)
 {
     if (!Valid(plane, width, height, 1, stride) || !Valid(out, width, height, 1, outStride))
         return 0;
@@ -517,4 +519,4 @@ int32_t ISE3Fingerprint(const uint8_t* plane, int32_t width, int32_t height, int
     return 1;
 }
 
-} // namespace tav::bindings
+} // namespace tav::imageops

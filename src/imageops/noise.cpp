@@ -2,9 +2,9 @@
 #include "imageops/effect_common.h"
 #include "imageops/effects.h"
 
-namespace tav::bindings {
+namespace tav::imageops {
 
-using namespace ise;
+using namespace detail;
 
 namespace {
 
@@ -39,8 +39,9 @@ double Normal(Random& random) noexcept
 
 } // namespace
 
-int32_t ISE3AddGaussianNoise(uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPerPixel, int32_t stride,
-                             double variance, double mean, double, int32_t monochrome, int32_t channelMask)
+int32_t AddGaussianNoise(uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPerPixel,
+                         int32_t stride, double variance, double mean, double, int32_t monochrome,
+                         int32_t channelMask)
 {
     const double sigma = std::sqrt(std::max(variance, 0.0));
     return AddNoise(pixels, width, height, bytesPerPixel, stride, monochrome, channelMask,
@@ -48,8 +49,8 @@ int32_t ISE3AddGaussianNoise(uint8_t* pixels, int32_t width, int32_t height, int
 }
 
 // Exponential draw of mean m = sqrt(variance): -m ln u, less m so the noise has mean 0.
-int32_t ISE3AddNegativeExpNoise(uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPerPixel,
-                                int32_t stride, double variance, int32_t monochrome, int32_t channelMask)
+int32_t AddNegativeExpNoise(uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPerPixel,
+                            int32_t stride, double variance, int32_t monochrome, int32_t channelMask)
 {
     const double m = std::sqrt(std::max(variance, 0.0));
     return AddNoise(pixels, width, height, bytesPerPixel, stride, monochrome, channelMask,
@@ -57,8 +58,8 @@ int32_t ISE3AddNegativeExpNoise(uint8_t* pixels, int32_t width, int32_t height, 
 }
 
 // Rayleigh draw s sqrt(-2 ln u) with s^2 = variance / (2 - pi / 2), less its mean s sqrt(pi / 2).
-int32_t ISE3AddRayleighNoise(uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPerPixel, int32_t stride,
-                             double variance, int32_t monochrome, int32_t channelMask)
+int32_t AddRayleighNoise(uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPerPixel,
+                         int32_t stride, double variance, int32_t monochrome, int32_t channelMask)
 {
     const double s = std::sqrt(std::max(variance, 0.0) / (2.0 - M_PI / 2.0));
     return AddNoise(pixels, width, height, bytesPerPixel, stride, monochrome, channelMask,
@@ -66,8 +67,8 @@ int32_t ISE3AddRayleighNoise(uint8_t* pixels, int32_t width, int32_t height, int
 }
 
 // Uniform draw on mean +- sqrt(3 variance).
-int32_t ISE3AddUniformNoise(uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPerPixel, int32_t stride,
-                            double variance, double mean, double, int32_t monochrome, int32_t channelMask)
+int32_t AddUniformNoise(uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPerPixel, int32_t stride,
+                        double variance, double mean, double, int32_t monochrome, int32_t channelMask)
 {
     const double half = std::sqrt(3.0 * std::max(variance, 0.0));
     return AddNoise(pixels, width, height, bytesPerPixel, stride, monochrome, channelMask,
@@ -75,8 +76,8 @@ int32_t ISE3AddUniformNoise(uint8_t* pixels, int32_t width, int32_t height, int3
 }
 
 // v' = v + (n - v) x amount / 100 with n = colour x level / 255 (kind 0) or a random colour.
-int32_t ISE3GenerateColoredNoise(uint8_t* pixels, int32_t width, int32_t height, int32_t stride, int32_t colour,
-                                 int32_t amount, int32_t kind)
+int32_t GenerateColoredNoise(uint8_t* pixels, int32_t width, int32_t height, int32_t stride, int32_t colour,
+                             int32_t amount, int32_t kind)
 {
     if (!Valid(pixels, width, height, 3, stride))
         return 0;
@@ -95,8 +96,8 @@ int32_t ISE3GenerateColoredNoise(uint8_t* pixels, int32_t width, int32_t height,
 
 // Sum over octaves k = 0 .. octaves - 1 of persistence^k x value noise at cell size 2^zoom / 2^k,
 // normalised by the sum of the amplitudes.
-int32_t ISE3GenerateHugoNoise(uint8_t* plane, int32_t width, int32_t height, int32_t stride, int32_t octaves,
-                              float zoom, float persistence)
+int32_t GenerateHugoNoise(uint8_t* plane, int32_t width, int32_t height, int32_t stride, int32_t octaves,
+                          float zoom, float persistence)
 {
     if (!Valid(plane, width, height, 1, stride))
         return 0;
@@ -116,7 +117,7 @@ int32_t ISE3GenerateHugoNoise(uint8_t* plane, int32_t width, int32_t height, int
 }
 
 // Decision: six octaves, the first with a cell of a quarter of the larger side.
-int32_t ISE3GeneratePerlinNoise(uint8_t* plane, int32_t width, int32_t height, int32_t stride, float persistence)
+int32_t GeneratePerlinNoise(uint8_t* plane, int32_t width, int32_t height, int32_t stride, float persistence)
 {
     if (!Valid(plane, width, height, 1, stride))
         return 0;
@@ -134,4 +135,4 @@ int32_t ISE3GeneratePerlinNoise(uint8_t* plane, int32_t width, int32_t height, i
     return 1;
 }
 
-} // namespace tav::bindings
+} // namespace tav::imageops

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <mutex>
 
-namespace tav::bindings::ocv {
+namespace ocv {
 
 void UseCallerThread() noexcept
 {
@@ -40,4 +40,4 @@ void MergeMasked(const cv::Mat& in, const cv::Mat& keep, const cv::Mat& out, int
     }
 }
 
-} // namespace tav::bindings::ocv
+} // namespace ocv

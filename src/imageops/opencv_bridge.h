@@ -6,7 +6,7 @@
 
 #include <opencv2/core.hpp>
 
-namespace tav::bindings::ocv {
+namespace ocv {
 
 // Every call runs on the caller's thread; set once before the first OpenCV call.
 void UseCallerThread() noexcept;
@@ -67,4 +67,4 @@ bool Masked(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStri
     });
 }
 
-} // namespace tav::bindings::ocv
+} // namespace ocv

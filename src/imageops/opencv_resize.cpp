@@ -4,7 +4,7 @@
 
 #include "imageops/opencv_bridge.h"
 
-namespace tav::bindings {
+namespace tav::imageops {
 
 int32_t OpenCvResize(const uint8_t* src, int32_t srcWidth, int32_t srcHeight, int32_t srcStride, uint8_t* dst,
                      int32_t dstWidth, int32_t dstHeight, int32_t dstStride, int32_t bytesPerPixel,
@@ -43,4 +43,4 @@ int32_t OpenCvQuarterTurn(const uint8_t* src, int32_t width, int32_t height, int
     }) ? 1 : 0;
 }
 
-} // namespace tav::bindings
+} // namespace tav::imageops

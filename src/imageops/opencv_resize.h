@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace tav::bindings {
+namespace tav::imageops {
 
 enum OpenCvResizeKind : int32_t { kOpenCvNearest, kOpenCvLinear, kOpenCvCubic, kOpenCvArea };
 
@@ -14,8 +14,8 @@ int32_t OpenCvResize(const uint8_t* src, int32_t srcWidth, int32_t srcHeight, in
                      int32_t dstWidth, int32_t dstHeight, int32_t dstStride, int32_t bytesPerPixel,
                      OpenCvResizeKind kind);
 
-// Quarter turns with the codes of IS3QuickRotateImage (0 right, 1 half, 2 left); 1 .. 8 bytes per pixel.
+// Quarter turns with the codes of QuickRotateImage (0 right, 1 half, 2 left); 1 .. 8 bytes per pixel.
 int32_t OpenCvQuarterTurn(const uint8_t* src, int32_t width, int32_t height, int32_t bytesPerPixel,
                           int32_t srcStride, uint8_t* dst, int32_t dstStride, int32_t code);
 
-} // namespace tav::bindings
+} // namespace tav::imageops

@@ -8,8 +8,7 @@
 #include <emmintrin.h>
 #endif
 
-
-namespace tav::bindings {
+namespace tav::imageops {
 
 namespace {
 
@@ -183,4 +182,4 @@ void PaintMarked(uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPe
     }
 }
 
-} // namespace tav::bindings
+} // namespace tav::imageops

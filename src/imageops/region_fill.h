@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace tav::bindings {
+namespace tav::imageops {
 
 // Writes 1 into map (pitch mapPitch) for every pixel 4-connected to (x, y) through pixels whose
 // squared distance to the colour at (x, y), over the bytes named by channels (bit i = byte i of 0 .. 2),
@@ -17,4 +17,4 @@ bool ConnectedMatches(const uint8_t* pixels, int32_t width, int32_t height, int3
 void PaintMarked(uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPerPixel, int32_t stride,
                  const uint8_t* map, int32_t mapPitch, uint32_t colour) noexcept;
 
-} // namespace tav::bindings
+} // namespace tav::imageops

@@ -11,7 +11,7 @@
 #include "imageops/opencv_resize.h"
 #include "imageops/resample_kernels.h"
 
-namespace tav::bindings {
+namespace tav::imageops {
 
 namespace {
 
@@ -132,9 +132,9 @@ inline uint8_t ToByte(double v) noexcept { return static_cast<uint8_t>(std::clam
 
 } // namespace
 
-int32_t IS3ResizeFilterImage(const uint8_t* src, int32_t srcWidth, int32_t srcHeight, int32_t srcStride, uint8_t* dst,
-                             int32_t dstWidth, int32_t dstHeight, int32_t dstStride, int32_t bytesPerPixel,
-                             int32_t filter)
+int32_t ResizeFilterImage(const uint8_t* src, int32_t srcWidth, int32_t srcHeight, int32_t srcStride,
+                          uint8_t* dst, int32_t dstWidth, int32_t dstHeight, int32_t dstStride,
+                          int32_t bytesPerPixel, int32_t filter)
 {
     if (!ValidImage(src, srcWidth, srcHeight, srcStride, bytesPerPixel) ||
         !ValidImage(dst, dstWidth, dstHeight, dstStride, bytesPerPixel) || filter < 0 || filter >= kFilterCount)
@@ -190,8 +190,9 @@ int32_t IS3ResizeFilterImage(const uint8_t* src, int32_t srcWidth, int32_t srcHe
     return 1;
 }
 
-int32_t IS3ResizeImageBicubic(const uint8_t* src, int32_t srcWidth, int32_t srcHeight, int32_t srcStride, uint8_t* dst,
-                              int32_t dstWidth, int32_t dstHeight, int32_t dstStride, int32_t bytesPerPixel)
+int32_t ResizeImageBicubic(const uint8_t* src, int32_t srcWidth, int32_t srcHeight, int32_t srcStride,
+                           uint8_t* dst, int32_t dstWidth, int32_t dstHeight, int32_t dstStride,
+                           int32_t bytesPerPixel)
 {
     // Decision: OpenCV's bicubic (Keys, a = -0.75) down to half size; stronger reductions need a kernel
     // widened by the scale, which the filter resampler's Catmull-Rom gives.
@@ -200,12 +201,13 @@ int32_t IS3ResizeImageBicubic(const uint8_t* src, int32_t srcWidth, int32_t srcH
         2 * int64_t{dstHeight} >= srcHeight)
         return OpenCvResize(src, srcWidth, srcHeight, srcStride, dst, dstWidth, dstHeight, dstStride, bytesPerPixel,
                             kOpenCvCubic);
-    return IS3ResizeFilterImage(src, srcWidth, srcHeight, srcStride, dst, dstWidth, dstHeight, dstStride,
-                                bytesPerPixel, kFilterCatrom);
+    return ResizeFilterImage(src, srcWidth, srcHeight, srcStride, dst, dstWidth, dstHeight, dstStride,
+                             bytesPerPixel, kFilterCatrom);
 }
 
-int32_t IS3SimpleResampleImage(const uint8_t* src, int32_t srcWidth, int32_t srcHeight, int32_t srcStride, uint8_t* dst,
-                               int32_t dstWidth, int32_t dstHeight, int32_t dstStride, int32_t bytesPerPixel)
+int32_t SimpleResampleImage(const uint8_t* src, int32_t srcWidth, int32_t srcHeight, int32_t srcStride,
+                            uint8_t* dst, int32_t dstWidth, int32_t dstHeight, int32_t dstStride,
+                            int32_t bytesPerPixel)
 {
     if (!ValidImage(src, srcWidth, srcHeight, srcStride, bytesPerPixel) ||
         !ValidImage(dst, dstWidth, dstHeight, dstStride, bytesPerPixel))
@@ -230,8 +232,8 @@ int32_t IS3SimpleResampleImage(const uint8_t* src, int32_t srcWidth, int32_t src
     return 1;
 }
 
-int32_t IS3CropImage(const uint8_t* src, int32_t width, int32_t height, int32_t bytesPerPixel, int32_t srcStride,
-                     int32_t left, int32_t top, int32_t right, int32_t bottom, uint8_t* dst, int32_t dstStride)
+int32_t CropImage(const uint8_t* src, int32_t width, int32_t height, int32_t bytesPerPixel, int32_t srcStride,
+                  int32_t left, int32_t top, int32_t right, int32_t bottom, uint8_t* dst, int32_t dstStride)
 {
     const int64_t outWidth = int64_t{right} - left, outHeight = int64_t{bottom} - top;
     if (!ValidImage(src, width, height, srcStride, bytesPerPixel) || outWidth <= 0 || outHeight <= 0 ||
@@ -252,8 +254,8 @@ int32_t IS3CropImage(const uint8_t* src, int32_t width, int32_t height, int32_t 
     return 1;
 }
 
-int32_t IS3QuickRotateImage(const uint8_t* src, int32_t width, int32_t height, int32_t bytesPerPixel, int32_t srcStride,
-                            uint8_t* dst, int32_t dstStride, int32_t code)
+int32_t QuickRotateImage(const uint8_t* src, int32_t width, int32_t height, int32_t bytesPerPixel,
+                         int32_t srcStride, uint8_t* dst, int32_t dstStride, int32_t code)
 {
     if (!ValidImage(src, width, height, srcStride, bytesPerPixel) || code < 0 || code > 2)
         return 0;
@@ -263,12 +265,12 @@ int32_t IS3QuickRotateImage(const uint8_t* src, int32_t width, int32_t height, i
     return OpenCvQuarterTurn(src, width, height, bytesPerPixel, srcStride, dst, dstStride, code);
 }
 
-int32_t IS40_OverlayImage(uint8_t* dst, int32_t dstWidth, int32_t dstHeight, int32_t bytesPerPixel, int32_t dstStride,
-                          const uint8_t* src, int32_t srcWidth, int32_t srcHeight, int32_t srcStride, int32_t x,
-                          int32_t y, double opacity)
+int32_t OverlayImageWithOpacity(uint8_t* dst, int32_t dstWidth, int32_t dstHeight, int32_t bytesPerPixel,
+                                int32_t dstStride, const uint8_t* src, int32_t srcWidth, int32_t srcHeight,
+                                int32_t srcStride, int32_t x, int32_t y, double opacity)
 {
-    return IS3OverlayImage(dst, dstWidth, dstHeight, bytesPerPixel, dstStride, src, srcWidth, srcHeight, srcStride, x,
-                           y, opacity, 0);
+    return OverlayImage(dst, dstWidth, dstHeight, bytesPerPixel, dstStride, src, srcWidth, srcHeight,
+                        srcStride, x, y, opacity, 0);
 }
 
 namespace {
@@ -356,9 +358,9 @@ bool FindSeams(const uint8_t* src, int32_t width, int32_t height, int32_t bytesP
 
 } // namespace
 
-int32_t ISE40_SeamCarve(const uint8_t* src, int32_t width, int32_t height, int32_t bytesPerPixel, int32_t srcStride,
-                        uint8_t* dst, int32_t dstStride, int32_t widthChange, int32_t protection, int32_t,
-                        const uint16_t* mask)
+int32_t SeamCarve(const uint8_t* src, int32_t width, int32_t height, int32_t bytesPerPixel, int32_t srcStride,
+                  uint8_t* dst, int32_t dstStride, int32_t widthChange, int32_t protection, int32_t,
+                  const uint16_t* mask)
 {
     const int64_t newWidth = int64_t{width} + widthChange;
     if (!ValidImage(src, width, height, srcStride, bytesPerPixel) || newWidth < 1 || newWidth > INT32_MAX ||
@@ -410,4 +412,4 @@ int32_t ISE40_SeamCarve(const uint8_t* src, int32_t width, int32_t height, int32
     return 1;
 }
 
-} // namespace tav::bindings
+} // namespace tav::imageops

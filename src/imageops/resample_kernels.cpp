@@ -12,7 +12,7 @@
 
 #include "engine/buffer.h"
 
-namespace tav::bindings {
+namespace tav::imageops {
 
 namespace {
 
@@ -319,4 +319,4 @@ bool ResampleRGBA(const uint8_t* src, int32_t srcWidth, int32_t srcHeight, int32
     return true;
 }
 
-} // namespace tav::bindings
+} // namespace tav::imageops

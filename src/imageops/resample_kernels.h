@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace tav::bindings {
+namespace tav::imageops {
 
 // Kernel weight function over source-pixel distance; support in source pixels at scale 1.
 using ResampleWeight = double (*)(double);
@@ -31,4 +31,4 @@ bool ResampleRGBA(const uint8_t* src, int32_t srcWidth, int32_t srcHeight, int32
                   int32_t dstWidth, int32_t dstHeight, int32_t dstStride, double support, ResampleWeight weight,
                   bool simd = true);
 
-} // namespace tav::bindings
+} // namespace tav::imageops

@@ -8,7 +8,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace tav::bindings {
+namespace tav::imageops {
 
 namespace {
 
@@ -127,4 +127,4 @@ bool CrossSharpen(const uint8_t* src, int32_t width, int32_t height, int32_t byt
     return true;
 }
 
-} // namespace tav::bindings
+} // namespace tav::imageops

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace tav::bindings {
+namespace tav::imageops {
 
 // v' = v + trunc((4 v - left - right - up - down) x amount / 100), clamped to 0 .. 255, edges repeated;
 // amount 0 .. 100. Bytes whose channel bit is clear are copied. dst must not overlap src.
@@ -27,4 +27,4 @@ constexpr int32_t DivideBy100(int32_t x) noexcept
 static_assert(DivideBy100(102000) == 1020 && DivideBy100(-199) == -1 && DivideBy100(99) == 0 &&
               DivideBy100(-102000) == -1020 && DivideBy100(26199) == 261);
 
-} // namespace tav::bindings
+} // namespace tav::imageops

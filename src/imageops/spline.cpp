@@ -1,6 +1,6 @@
 #include "imageops/spline.h"
 
-namespace tav::bindings {
+namespace tav::imageops {
 
 namespace {
 
@@ -41,8 +41,8 @@ double Sample(const double* p, int32_t n, double t) noexcept
 
 } // namespace
 
-int32_t ISE40_Get3DSplinePoints(int32_t count, int32_t controlCount, int32_t, const double* x, const double* y,
-                                const double* z, double* outX, double* outY, double* outZ)
+int32_t Get3DSplinePoints(int32_t count, int32_t controlCount, int32_t, const double* x, const double* y,
+                          const double* z, double* outX, double* outY, double* outZ)
 {
     if (count < 1 || controlCount < 1 || !x || !y || !z || !outX || !outY || !outZ)
         return 0;
@@ -55,4 +55,4 @@ int32_t ISE40_Get3DSplinePoints(int32_t count, int32_t controlCount, int32_t, co
     return 1;
 }
 
-} // namespace tav::bindings
+} // namespace tav::imageops

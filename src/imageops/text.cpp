@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace tav::bindings {
+namespace tav::imageops {
 
 namespace {
 
@@ -171,9 +171,9 @@ void DrawBars(const Target& t, FT_Face face, const platform::LogFont& font, int6
 
 } // namespace
 
-int32_t IS40_DrawSmoothTextOnRGBA2(uint8_t* pixels, int32_t width, int32_t height, int32_t stride, const char* text,
-                                   const platform::LogFont* font, int32_t mode, const IS3Rect& rect, int32_t,
-                                   int32_t, uint32_t colour)
+int32_t DrawSmoothTextOnRGBA2(uint8_t* pixels, int32_t width, int32_t height, int32_t stride,
+                              const char* text, const platform::LogFont* font, int32_t mode,
+                              const TextRect& rect, int32_t, int32_t, uint32_t colour)
 {
     if (!pixels || !text || !font || width <= 0 || height <= 0 || int64_t{stride} < int64_t{width} * 4)
         return 0;
@@ -264,4 +264,4 @@ void ReleaseTextFonts() noexcept
     library = nullptr;
 }
 
-} // namespace tav::bindings
+} // namespace tav::imageops

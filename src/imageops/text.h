@@ -5,10 +5,10 @@
 
 #include "platform/font.h"
 
-namespace tav::bindings {
+namespace tav::imageops {
 
 // A rectangle in image pixels; right and bottom are exclusive.
-struct IS3Rect {
+struct TextRect {
     int32_t left;
     int32_t top;
     int32_t right;
@@ -39,11 +39,11 @@ inline constexpr int32_t kDefaultEmPixels = 16;
 // orientation and width are not applied, and an italic or bold request takes the font file's own
 // italic or bold face (only when there is none is the regular face slanted or thickened). UTF-8
 // with a Latin-1 fallback reads both the host's ANSI texts and Unicode texts.
-int32_t IS40_DrawSmoothTextOnRGBA2(uint8_t* pixels, int32_t width, int32_t height, int32_t stride, const char* text,
-                                   const platform::LogFont* font, int32_t mode, const IS3Rect& rect, int32_t option1,
-                                   int32_t option2, uint32_t colour);
+int32_t DrawSmoothTextOnRGBA2(uint8_t* pixels, int32_t width, int32_t height, int32_t stride,
+                              const char* text, const platform::LogFont* font, int32_t mode,
+                              const TextRect& rect, int32_t option1, int32_t option2, uint32_t colour);
 
 // Releases the cached font face and the font engine (they are otherwise kept for the process).
 void ReleaseTextFonts() noexcept;
 
-} // namespace tav::bindings
+} // namespace tav::imageops

@@ -3,9 +3,9 @@
 #include "imageops/effects.h"
 #include "imaging/colour.h"
 
-namespace tav::bindings {
+namespace tav::imageops {
 
-using namespace ise;
+using namespace detail;
 
 namespace {
 
@@ -78,8 +78,8 @@ void ShiftByLuma(uint8_t* pixels, int32_t width, int32_t height, int32_t bpp, in
 
 } // namespace
 
-int32_t IS3AdjustBrightnessContrast(uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPerPixel,
-                                    int32_t stride, double brightness, double contrast, int32_t)
+int32_t AdjustBrightnessContrast(uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPerPixel,
+                                 int32_t stride, double brightness, double contrast, int32_t)
 {
     if (!Valid(pixels, width, height, bytesPerPixel, stride))
         return 0;
@@ -92,8 +92,8 @@ int32_t IS3AdjustBrightnessContrast(uint8_t* pixels, int32_t width, int32_t heig
     return 1;
 }
 
-int32_t IS3AdjustGamma(uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPerPixel, int32_t stride,
-                       double gamma, int32_t)
+int32_t AdjustGamma(uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPerPixel, int32_t stride,
+                    double gamma, int32_t)
 {
     if (!Valid(pixels, width, height, bytesPerPixel, stride))
         return 0;
@@ -105,8 +105,8 @@ int32_t IS3AdjustGamma(uint8_t* pixels, int32_t width, int32_t height, int32_t b
     return 1;
 }
 
-int32_t IS3ModifyImageSaturation(uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPerPixel,
-                                 int32_t stride, double factor)
+int32_t ModifyImageSaturation(uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPerPixel,
+                              int32_t stride, double factor)
 {
     if (!Valid(pixels, width, height, bytesPerPixel, stride))
         return 0;
@@ -120,9 +120,9 @@ int32_t IS3ModifyImageSaturation(uint8_t* pixels, int32_t width, int32_t height,
     return 1;
 }
 
-int32_t IS40_BrightnessHistogramEqualizeImage(uint8_t* pixels, int32_t width, int32_t height,
-                                              int32_t bytesPerPixel, int32_t stride, int32_t low, int32_t high,
-                                              int32_t channelMask)
+int32_t BrightnessHistogramEqualizeImage(uint8_t* pixels, int32_t width, int32_t height,
+                                         int32_t bytesPerPixel, int32_t stride, int32_t low, int32_t high,
+                                         int32_t channelMask)
 {
     if (!Valid(pixels, width, height, bytesPerPixel, stride))
         return 0;
@@ -134,9 +134,9 @@ int32_t IS40_BrightnessHistogramEqualizeImage(uint8_t* pixels, int32_t width, in
     return 1;
 }
 
-int32_t IS40_BrightnessHistogramStretchImage(uint8_t* pixels, int32_t width, int32_t height,
-                                             int32_t bytesPerPixel, int32_t stride, double lowPercent,
-                                             double highPercent, int32_t, int32_t)
+int32_t BrightnessHistogramStretchImage(uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPerPixel,
+                                        int32_t stride, double lowPercent, double highPercent, int32_t,
+                                        int32_t)
 {
     if (!Valid(pixels, width, height, bytesPerPixel, stride))
         return 0;
@@ -148,8 +148,8 @@ int32_t IS40_BrightnessHistogramStretchImage(uint8_t* pixels, int32_t width, int
     return 1;
 }
 
-int32_t IS40_HistogramEqualizeImage(uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPerPixel,
-                                    int32_t stride, int32_t low, int32_t high, int32_t channelMask)
+int32_t HistogramEqualizeImage(uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPerPixel,
+                               int32_t stride, int32_t low, int32_t high, int32_t channelMask)
 {
     if (!Valid(pixels, width, height, bytesPerPixel, stride))
         return 0;
@@ -166,9 +166,9 @@ int32_t IS40_HistogramEqualizeImage(uint8_t* pixels, int32_t width, int32_t heig
     return 1;
 }
 
-int32_t IS40_HistogramStretchImage(uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPerPixel,
-                                   int32_t stride, double lowPercent, double highPercent, int32_t,
-                                   int32_t channelMask)
+int32_t HistogramStretchImage(uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPerPixel,
+                              int32_t stride, double lowPercent, double highPercent, int32_t,
+                              int32_t channelMask)
 {
     if (!Valid(pixels, width, height, bytesPerPixel, stride))
         return 0;
@@ -185,9 +185,9 @@ int32_t IS40_HistogramStretchImage(uint8_t* pixels, int32_t width, int32_t heigh
     return 1;
 }
 
-int32_t IS3BrightnessHistogramStretchImageInHSL(uint8_t* pixels, int32_t width, int32_t height,
-                                                int32_t bytesPerPixel, int32_t stride, double lowPercent,
-                                                double highPercent, int32_t)
+int32_t BrightnessHistogramStretchImageInHSL(uint8_t* pixels, int32_t width, int32_t height,
+                                             int32_t bytesPerPixel, int32_t stride, double lowPercent,
+                                             double highPercent, int32_t)
 {
     if (!Valid(pixels, width, height, bytesPerPixel, stride) || bytesPerPixel < 3)
         return 0;
@@ -216,10 +216,10 @@ int32_t IS3BrightnessHistogramStretchImageInHSL(uint8_t* pixels, int32_t width, 
 // Each channel c moves by (shadow_c ws + mid_c wm + high_c wh) + lightness, where for the channel's own
 // value v = byte / 255 the weights are ws = (1 - v)^2, wh = v^2 and wm = 2 v (1 - v) (they sum to 1).
 // Decision: the shifts are in byte units, so the host's -50 .. 50 moves a channel by at most 50.
-int32_t ISE40_AdjustImageColorBalance(uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPerPixel,
-                                      int32_t stride, int32_t shadowR, int32_t shadowG, int32_t shadowB,
-                                      int32_t midR, int32_t midG, int32_t midB, int32_t highR, int32_t highG,
-                                      int32_t highB, int32_t lightness, int32_t)
+int32_t AdjustImageColorBalance(uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPerPixel,
+                                int32_t stride, int32_t shadowR, int32_t shadowG, int32_t shadowB,
+                                int32_t midR, int32_t midG, int32_t midB, int32_t highR, int32_t highG,
+                                int32_t highB, int32_t lightness, int32_t)
 {
     if (!Valid(pixels, width, height, bytesPerPixel, stride) || bytesPerPixel < 3)
         return 0;
@@ -240,8 +240,8 @@ int32_t ISE40_AdjustImageColorBalance(uint8_t* pixels, int32_t width, int32_t he
 
 // Luminance Y: below 128 the colour scaled by Y / 128, from 128 up the colour mixed toward white by
 // (Y - 128) / 127.
-int32_t ISE3DuotoneImage(uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPerPixel, int32_t stride,
-                         int32_t colour, int32_t)
+int32_t DuotoneImage(uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPerPixel, int32_t stride,
+                     int32_t colour, int32_t)
 {
     if (!Valid(pixels, width, height, bytesPerPixel, stride) || bytesPerPixel < 3)
         return 0;
@@ -254,8 +254,8 @@ int32_t ISE3DuotoneImage(uint8_t* pixels, int32_t width, int32_t height, int32_t
     return 1;
 }
 
-int32_t ISE3ThresholdFilter(uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPerPixel, int32_t stride,
-                            int32_t low, int32_t high, int32_t channelMask)
+int32_t ThresholdFilter(uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPerPixel, int32_t stride,
+                        int32_t low, int32_t high, int32_t channelMask)
 {
     if (!Valid(pixels, width, height, bytesPerPixel, stride))
         return 0;
@@ -268,8 +268,8 @@ int32_t ISE3ThresholdFilter(uint8_t* pixels, int32_t width, int32_t height, int3
 
 // Rotation by t about the grey axis (1, 1, 1) / sqrt 3 (Rodrigues): with c = cos t, s = sin t,
 //   m_ii = c + (1 - c) / 3,  m_ij = (1 - c) / 3 - s / sqrt 3 (j = i + 1 mod 3), + s / sqrt 3 (j = i - 1).
-int32_t ISE3AdjustTint(uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPerPixel, int32_t stride,
-                       int32_t degrees, int32_t)
+int32_t AdjustTint(uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPerPixel, int32_t stride,
+                   int32_t degrees, int32_t)
 {
     if (!Valid(pixels, width, height, bytesPerPixel, stride) || bytesPerPixel < 3)
         return 0;
@@ -284,8 +284,8 @@ int32_t ISE3AdjustTint(uint8_t* pixels, int32_t width, int32_t height, int32_t b
     return 1;
 }
 
-int32_t ISE3InvertImage(uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPerPixel, int32_t stride,
-                        int32_t)
+int32_t InvertImage(uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPerPixel, int32_t stride,
+                    int32_t)
 {
     if (!Valid(pixels, width, height, bytesPerPixel, stride))
         return 0;
@@ -298,7 +298,7 @@ int32_t ISE3InvertImage(uint8_t* pixels, int32_t width, int32_t height, int32_t 
 
 // n levels: v -> round(round(v (n - 1) / 255) x 255 / (n - 1)).
 // Decision: levels 0 (what the effect passes) means 4 levels; others are limited to 2 .. 255.
-int32_t ISE3PosterizeRGB(uint8_t* pixels, int32_t width, int32_t height, int32_t stride, int32_t levels)
+int32_t PosterizeRGB(uint8_t* pixels, int32_t width, int32_t height, int32_t stride, int32_t levels)
 {
     if (!Valid(pixels, width, height, 3, stride))
         return 0;
@@ -311,8 +311,8 @@ int32_t ISE3PosterizeRGB(uint8_t* pixels, int32_t width, int32_t height, int32_t
 }
 
 // Decision: threshold 0 (what the effect passes) means 128.
-int32_t ISE3SolarizeImage(uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPerPixel, int32_t stride,
-                          int32_t threshold)
+int32_t SolarizeImage(uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPerPixel, int32_t stride,
+                      int32_t threshold)
 {
     if (!Valid(pixels, width, height, bytesPerPixel, stride))
         return 0;
@@ -328,8 +328,8 @@ int32_t ISE3SolarizeImage(uint8_t* pixels, int32_t width, int32_t height, int32_
 // perChannel is set; it is laid over the image with the soft-light rule
 //   v' = v + (2 m - 255) x v x (255 - v) / 255^2,
 // which lifts shadows and lowers highlights while keeping edges.
-int32_t ISE40_ContrastMaskImage(uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPerPixel,
-                                int32_t stride, int32_t perChannel, double radius, int32_t)
+int32_t ContrastMaskImage(uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPerPixel,
+                          int32_t stride, int32_t perChannel, double radius, int32_t)
 {
     if (!Valid(pixels, width, height, bytesPerPixel, stride))
         return 0;
@@ -359,4 +359,4 @@ int32_t ISE40_ContrastMaskImage(uint8_t* pixels, int32_t width, int32_t height, 
     return 1;
 }
 
-} // namespace tav::bindings
+} // namespace tav::imageops

@@ -3,9 +3,9 @@
 #include "imageops/effect_common.h"
 #include "imageops/effects.h"
 
-namespace tav::bindings {
+namespace tav::imageops {
 
-using namespace ise;
+using namespace detail;
 
 namespace {
 
@@ -159,63 +159,66 @@ bool Map(const Transform& t, double& x, double& y)
 
 } // namespace
 
-int32_t ISE3ClearAllTransforms()
+int32_t ClearAllTransforms()
 {
     chainLength = 0;
     return 1;
 }
-int32_t ISE3TransformCount() { return chainLength; }
+int32_t TransformCount()
+{
+    return chainLength;
+}
 
-int32_t ISE3AddEllipticalTransform(int32_t width, int32_t height, double radiusX, double radiusY, int32_t offsetX,
-                                   int32_t offsetY, int32_t pinch)
+int32_t AddEllipticalTransform(int32_t width, int32_t height, double radiusX, double radiusY, int32_t offsetX,
+                               int32_t offsetY, int32_t pinch)
 {
     return Add(width, height, Kind::kElliptical, {radiusX, radiusY, double(offsetX), double(offsetY)}, pinch);
 }
-int32_t ISE3AddLensTransform(int32_t width, int32_t height, double radius, int32_t offsetX, int32_t offsetY)
+int32_t AddLensTransform(int32_t width, int32_t height, double radius, int32_t offsetX, int32_t offsetY)
 {
     return Add(width, height, Kind::kLens, {radius, double(offsetX), double(offsetY)}, 0);
 }
-int32_t ISE3AddMarbleTransform(int32_t width, int32_t height, float scale, float periodX, float periodY)
+int32_t AddMarbleTransform(int32_t width, int32_t height, float scale, float periodX, float periodY)
 {
     return Add(width, height, Kind::kMarble, {scale, periodX, periodY}, 0);
 }
-int32_t ISE3AddOffsetTransform(int32_t width, int32_t height, double dx, double dy, int32_t wrap)
+int32_t AddOffsetTransform(int32_t width, int32_t height, double dx, double dy, int32_t wrap)
 {
     return Add(width, height, Kind::kOffset, {dx, dy}, wrap);
 }
-int32_t ISE3AddPinchTransform(int32_t width, int32_t height, double radius, double amount, int32_t centreX,
-                              int32_t centreY)
+int32_t AddPinchTransform(int32_t width, int32_t height, double radius, double amount, int32_t centreX,
+                          int32_t centreY)
 {
     return Add(width, height, Kind::kPinch, {radius, amount, double(centreX), double(centreY)}, 0);
 }
-int32_t ISE3AddRippleTransform(int32_t width, int32_t height, double radius, double amplitude, double wavelength,
-                               double centreX, double centreY, int32_t even)
+int32_t AddRippleTransform(int32_t width, int32_t height, double radius, double amplitude, double wavelength,
+                           double centreX, double centreY, int32_t even)
 {
     return Add(width, height, Kind::kRipple, {radius, amplitude, wavelength, centreX, centreY}, even);
 }
-int32_t ISE3AddSpinTransform(int32_t width, int32_t height, double radius, double degrees, int32_t centreX,
-                             int32_t centreY)
+int32_t AddSpinTransform(int32_t width, int32_t height, double radius, double degrees, int32_t centreX,
+                         int32_t centreY)
 {
     return Add(width, height, Kind::kSpin, {radius, degrees, double(centreX), double(centreY)}, 0);
 }
-int32_t ISE3AddSpinWaveTransform(int32_t width, int32_t height, double radius, double degrees, double waves,
-                                 int32_t centreX, int32_t centreY)
+int32_t AddSpinWaveTransform(int32_t width, int32_t height, double radius, double degrees, double waves,
+                             int32_t centreX, int32_t centreY)
 {
     return Add(width, height, Kind::kSpinWave, {radius, degrees, waves, double(centreX), double(centreY)}, 0);
 }
-int32_t ISE3AddWaveTransform(int32_t width, int32_t height, float amplitude, double wavelength, int32_t axis)
+int32_t AddWaveTransform(int32_t width, int32_t height, float amplitude, double wavelength, int32_t axis)
 {
     return Add(width, height, Kind::kWave, {amplitude, wavelength}, axis);
 }
-int32_t ISE3AddWowTransform(int32_t width, int32_t height, double radius, int32_t style)
+int32_t AddWowTransform(int32_t width, int32_t height, double radius, int32_t style)
 {
     return Add(width, height, Kind::kWow, {radius}, style);
 }
-int32_t ISE3AddZigZagTransform(int32_t width, int32_t height, float amplitude, int32_t period, int32_t axis)
+int32_t AddZigZagTransform(int32_t width, int32_t height, float amplitude, int32_t period, int32_t axis)
 {
     return Add(width, height, Kind::kZigZag, {amplitude, double(period)}, axis);
 }
-int32_t ISE3AddRandomTransform(int32_t width, int32_t height, double spread)
+int32_t AddRandomTransform(int32_t width, int32_t height, double spread)
 {
     return Add(width, height, Kind::kRandom, {spread}, 0);
 }
@@ -223,8 +226,8 @@ int32_t ISE3AddRandomTransform(int32_t width, int32_t height, double spread)
 // Positions are pixel indexes; a position more than half a pixel outside the source takes the
 // background. Nearest (mode 0) rounds; bilinear repeats the edge pixels for its neighbours.
 // Decision: the background is opaque (alpha 255) on 4-byte images.
-int32_t ISE3TransformProcess(const uint8_t* src, int32_t width, int32_t height, int32_t srcStride, uint8_t* dst,
-                             int32_t dstStride, int32_t bytesPerPixel, int32_t mode, int32_t background)
+int32_t TransformProcess(const uint8_t* src, int32_t width, int32_t height, int32_t srcStride, uint8_t* dst,
+                         int32_t dstStride, int32_t bytesPerPixel, int32_t mode, int32_t background)
 {
     if (!Valid(src, width, height, bytesPerPixel, srcStride) || !Valid(dst, width, height, bytesPerPixel, dstStride) ||
         src == dst || chainLength == 0)
@@ -267,4 +270,4 @@ int32_t ISE3TransformProcess(const uint8_t* src, int32_t width, int32_t height, 
     return 1;
 }
 
-} // namespace tav::bindings
+} // namespace tav::imageops

@@ -7,7 +7,7 @@
 
 #include "engine/buffer.h"
 
-namespace tav::bindings {
+namespace tav::imageops {
 
 using namespace warp;
 
@@ -115,7 +115,7 @@ namespace warp {
 
 bool transformFastPaths = true;
 
-int32_t ISE3ClearAllTransforms() noexcept
+int32_t ClearAllTransforms() noexcept
 {
     chainCount = 0;
     return 1;
@@ -123,7 +123,7 @@ int32_t ISE3ClearAllTransforms() noexcept
 
 int32_t TransformCount() noexcept { return chainCount; }
 
-int32_t ISE3AddOffsetTransform(int32_t width, int32_t height, double dx, double dy, int32_t edgeMode) noexcept
+int32_t AddOffsetTransform(int32_t width, int32_t height, double dx, double dy, int32_t edgeMode) noexcept
 {
     if (width <= 0 || height <= 0 || chainCount >= kMaxTransforms || !std::isfinite(dx) || !std::isfinite(dy))
         return 0;
@@ -135,8 +135,8 @@ int32_t ISE3AddOffsetTransform(int32_t width, int32_t height, double dx, double 
     return 1;
 }
 
-int32_t ISE3BumpMapDisplacementTransform(int32_t width, int32_t height, double amount, const uint8_t* map,
-                                         int32_t mapWidth, int32_t mapHeight) noexcept
+int32_t BumpMapDisplacementTransform(int32_t width, int32_t height, double amount, const uint8_t* map,
+                                     int32_t mapWidth, int32_t mapHeight) noexcept
 {
     if (width <= 0 || height <= 0 || !map || mapWidth <= 0 || mapHeight <= 0 || chainCount >= kMaxTransforms ||
         !std::isfinite(amount))
@@ -149,8 +149,8 @@ int32_t ISE3BumpMapDisplacementTransform(int32_t width, int32_t height, double a
     return 1;
 }
 
-int32_t ISE3TransformProcess(const uint8_t* src, int32_t width, int32_t height, int32_t srcStride, uint8_t* dst,
-                             int32_t dstStride, int32_t bytesPerPixel, int32_t mode, uint32_t colour) noexcept
+int32_t TransformProcess(const uint8_t* src, int32_t width, int32_t height, int32_t srcStride, uint8_t* dst,
+                         int32_t dstStride, int32_t bytesPerPixel, int32_t mode, uint32_t colour) noexcept
 {
     if (!ValidImage(src, width, height, bytesPerPixel, srcStride) ||
         !ValidImage(dst, width, height, bytesPerPixel, dstStride) || Overlap(src, srcStride, dst, dstStride, height))
@@ -236,8 +236,8 @@ int32_t ISE3TransformProcess(const uint8_t* src, int32_t width, int32_t height, 
 
 } // namespace warp
 
-int32_t ISE3PushImage(const uint8_t* src, int32_t width, int32_t height, int32_t bytesPerPixel, int32_t stride,
-                      uint8_t* dst, IS3Point from, IS3Point to, int32_t) noexcept
+int32_t PushImage(const uint8_t* src, int32_t width, int32_t height, int32_t bytesPerPixel, int32_t stride,
+                  uint8_t* dst, Point from, Point to, int32_t) noexcept
 {
     if (!ValidImage(src, width, height, bytesPerPixel, stride) || !dst || Overlap(src, stride, dst, stride, height))
         return 0;
@@ -270,4 +270,4 @@ int32_t ISE3PushImage(const uint8_t* src, int32_t width, int32_t height, int32_t
     return 1;
 }
 
-} // namespace tav::bindings
+} // namespace tav::imageops

@@ -7,14 +7,14 @@
 
 #include "imageops/flood_fill.h"
 
-namespace tav::bindings {
+namespace tav::imageops {
 
 // The drawing operations' own transform chain (offset with edge modes, bump-map displacement),
 // kept apart from the effects' chain of ise_effects.h, whose offset knows no edge modes.
 namespace warp {
 
 // The chain holds up to kMaxTransforms transforms, applied in the order added. Each maps a pixel
-// of the result back to the point of the source it shows; ISE3TransformProcess samples there.
+// of the result back to the point of the source it shows; TransformProcess samples there.
 inline constexpr int32_t kMaxTransforms = 8;
 
 // Edge modes of the offset transform: what the result shows where the moved image does not reach.
@@ -26,10 +26,10 @@ inline constexpr int32_t kEdgeRepeat = 3;  // the nearest edge pixel is smeared 
 inline constexpr int32_t kEdgeMirror = 4;  // the image is reflected at its edges
 
 // Empties the chain; always succeeds.
-int32_t ISE3ClearAllTransforms() noexcept;
+int32_t ClearAllTransforms() noexcept;
 // Moves the image by (dx, dy): result (x, y) shows source (x - dx, y - dy), with edgeMode above.
 // 0 for a non-positive size or a full chain.
-int32_t ISE3AddOffsetTransform(int32_t width, int32_t height, double dx, double dy, int32_t edgeMode) noexcept;
+int32_t AddOffsetTransform(int32_t width, int32_t height, double dx, double dy, int32_t edgeMode) noexcept;
 // Displaces by the slope of a grey height map h = map / 255 (rows of mapWidth bytes, repeated as
 // tiles when smaller than the image): result (x, y) shows source
 //   (x + amount x (h(x+1, y) - h(x-1, y)) / 2,  y + amount x (h(x, y+1) - h(x, y-1)) / 2),
@@ -39,8 +39,8 @@ int32_t ISE3AddOffsetTransform(int32_t width, int32_t height, double dx, double 
 // glass); the background colour is then never needed, since a displaced border filled with it would
 // eat up to `amount` pixels into every picture. The map is read when the chain is processed and must
 // stay valid until then. 0 for a null map, a non-positive size or a full chain.
-int32_t ISE3BumpMapDisplacementTransform(int32_t width, int32_t height, double amount, const uint8_t* map,
-                                         int32_t mapWidth, int32_t mapHeight) noexcept;
+int32_t BumpMapDisplacementTransform(int32_t width, int32_t height, double amount, const uint8_t* map,
+                                     int32_t mapWidth, int32_t mapHeight) noexcept;
 // Runs the chain from src into dst (same width and height, which must be those the transforms were
 // added for). mode 0 takes the nearest pixel, any other mode interpolates bilinearly between the
 // four around the point, rounding to the nearest byte.
@@ -48,8 +48,8 @@ int32_t ISE3BumpMapDisplacementTransform(int32_t width, int32_t height, double a
 // back whatever the floating-point weights sum to. A point that rounds to no pixel of the image
 // is uncovered and takes colour (bytes in image order: byte k is colour >> 8k). An empty chain
 // copies. 0 for bad images, overlapping buffers or a chain added for another size.
-int32_t ISE3TransformProcess(const uint8_t* src, int32_t width, int32_t height, int32_t srcStride, uint8_t* dst,
-                             int32_t dstStride, int32_t bytesPerPixel, int32_t mode, uint32_t colour) noexcept;
+int32_t TransformProcess(const uint8_t* src, int32_t width, int32_t height, int32_t srcStride, uint8_t* dst,
+                         int32_t dstStride, int32_t bytesPerPixel, int32_t mode, uint32_t colour) noexcept;
 
 // Number of transforms in the chain, for tests.
 int32_t TransformCount() noexcept;
@@ -67,7 +67,7 @@ extern bool transformFastPaths;
 // Decision: the call carries no brush size, so the radius follows the stroke; twice its length keeps
 // the map from folding over (its slope stays below 0.77).
 // from == to copies. dst has the stride of src. option is the caller's flag word, not needed here.
-int32_t ISE3PushImage(const uint8_t* src, int32_t width, int32_t height, int32_t bytesPerPixel, int32_t stride,
-                      uint8_t* dst, IS3Point from, IS3Point to, int32_t option) noexcept;
+int32_t PushImage(const uint8_t* src, int32_t width, int32_t height, int32_t bytesPerPixel, int32_t stride,
+                  uint8_t* dst, Point from, Point to, int32_t option) noexcept;
 
-} // namespace tav::bindings
+} // namespace tav::imageops

@@ -10,7 +10,7 @@
 #include "engine/buffer.h"
 #include "imageops/opencv_bridge.h"
 
-namespace tav::bindings {
+namespace tav::imageops {
 
 bool DyadicMotionBlur(const uint8_t* src, int32_t width, int32_t height, int32_t srcStride, uint8_t* dst,
                       int32_t dstStride, int32_t bytesPerPixel, double angle, double distance, int32_t taps,
@@ -129,4 +129,4 @@ bool SlidingOilPaint(const uint8_t* src, int32_t width, int32_t height, int32_t 
     return true;
 }
 
-} // namespace tav::bindings
+} // namespace tav::imageops

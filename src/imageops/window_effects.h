@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace tav::bindings {
+namespace tav::imageops {
 
 // The motion, radial and zoom blur as the mean of 2^m resampled copies, made by m passes that each
 // average two copies displaced by plus and minus a halving step (the displacements of the passes add
@@ -16,10 +16,10 @@ bool DyadicMotionBlur(const uint8_t* src, int32_t width, int32_t height, int32_t
                       int32_t dstStride, int32_t bytesPerPixel, double angle, double distance, int32_t taps,
                       int32_t kind) noexcept;
 
-// Oil paint over RGB24 with a histogram slid along each row: see ISE3OilPaintRGB. bins 2 .. 256,
+// Oil paint over RGB24 with a histogram slid along each row: see OilPaintRGB. bins 2 .. 256,
 // radius 1 .. 100; disc limits the window to the disc of the radius; byMaximum bins by the largest
 // channel instead of the mean.
 bool SlidingOilPaint(const uint8_t* src, int32_t width, int32_t height, int32_t srcStride, uint8_t* dst,
                      int32_t dstStride, int32_t radius, int32_t bins, bool disc, bool byMaximum) noexcept;
 
-} // namespace tav::bindings
+} // namespace tav::imageops

@@ -5,9 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "imageops/draw.h"
-#include "imageops/gradient.h"
-#include "imageops/text.h"
+#include "bindings/imaging_library.h"
 #include "brush/paint_layer.h"
 #include "brush/texture.h"
 #include "brush/tool.h"

@@ -2,11 +2,8 @@
 #include <climits>
 #include <cstring>
 
-#include "imageops/box_blur.h"
-#include "imageops/effects.h"
-#include "imageops/convert.h"
-#include "imageops/warp.h"
-#include "patterns/pattern_library.h"
+#include "bindings/imaging_library.h"
+#include "bindings/pattern_library.h"
 #include "brush/texture.h"
 #include "engine/buffer.h"
 #include "engine/canvas.h"

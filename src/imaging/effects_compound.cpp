@@ -7,15 +7,10 @@
 #include <cstring>
 #include <limits>
 
-#include "imageops/lookup_planes.h"
-#include "imageops/draw.h"
-#include "codecs/image_files.h"
-#include "imageops/resample.h"
-#include "imageops/convert.h"
-#include "imageops/effects.h"
-#include "patterns/pattern_library.h"
-#include "brush/tool.h"
+#include "bindings/imaging_library.h"
+#include "bindings/pattern_library.h"
 #include "brush/texture.h"
+#include "brush/tool.h"
 #include "engine/canvas.h"
 #include "engine/layers.h"
 #include "engine/merge.h"

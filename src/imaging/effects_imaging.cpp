@@ -2,10 +2,7 @@
 // helpers of every imaging- and script-library effect.
 #include <algorithm>
 
-#include "imageops/blur.h"
-#include "imageops/draw.h"
-#include "imageops/mirror.h"
-#include "imageops/effects.h"
+#include "bindings/imaging_library.h"
 #include "brush/texture.h"
 #include "engine/canvas.h"
 #include "engine/layers.h"

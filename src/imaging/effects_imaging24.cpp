@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "imageops/convert.h"
-#include "imageops/effects.h"
+#include "bindings/imaging_library.h"
 #include "engine/canvas.h"
 #include "imaging/effects_rows.h"
 #include "imaging/ipl_buffers.h"

@@ -4,9 +4,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "imageops/convert.h"
-#include "patterns/pattern_library.h"
-#include "patterns/numbered_effects.h"
+#include "bindings/imaging_library.h"
+#include "bindings/pattern_library.h"
 #include "imaging/effects_rows.h"
 #include "imaging/ipl_buffers.h"
 

@@ -1,7 +1,7 @@
 // Named effects of the transform chain: refresh, premultiply, one transform, the bilinear pass into
 // the destination, unpremultiply, load. Values marked d in the controls' mapping are truncated and
 // passed as doubles.
-#include "imageops/effects.h"
+#include "bindings/imaging_library.h"
 #include "imaging/effects_rows.h"
 #include "imaging/ipl_buffers.h"
 

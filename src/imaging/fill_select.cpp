@@ -4,8 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "imageops/draw.h"
-#include "imageops/flood_fill.h"
+#include "bindings/imaging_library.h"
 #include "brush/paint_layer.h"
 #include "engine/buffer.h"
 #include "engine/canvas.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "imageops/draw.h"
+#include "bindings/imaging_library.h"
 #include "brush/brush_state.h"
 #include "engine/canvas.h"
 #include "engine/layers.h"

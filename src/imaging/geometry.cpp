@@ -2,8 +2,7 @@
 
 #include <cstring>
 
-#include "imageops/resample.h"
-#include "imageops/convert.h"
+#include "bindings/imaging_library.h"
 #include "engine/buffer.h"
 #include "engine/canvas.h"
 #include "engine/layers.h"

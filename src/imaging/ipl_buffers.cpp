@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "imageops/mirror.h"
+#include "bindings/imaging_library.h"
 #include "brush/texture.h"
 #include "engine/canvas.h"
 #include "engine/layers.h"

@@ -1,6 +1,5 @@
 // The photo pop: sharpening, hyper contrast and saturation in one call.
-#include "imageops/box_blur.h"
-#include "imageops/effects.h"
+#include "bindings/imaging_library.h"
 #include "engine/canvas.h"
 #include "engine/pixels.h"
 #include "imaging/drawing.h"

@@ -1,9 +1,9 @@
 #include "io/avi.h"
 
-#include <cstring>
-
-#include "codecs/image_files.h"
+#include "bindings/imaging_library.h"
 #include "platform/platform.h"
+
+#include <cstring>
 
 namespace tav::io {
 

@@ -1,15 +1,6 @@
 #include "io/clipboard.h"
 
-#include <algorithm>
-#include <cmath>
-#include <cstdlib>
-#include <cstring>
-#include <vector>
-
-#include "codecs/dib.h"
-#include "codecs/image_files.h"
-#include "imageops/resample.h"
-#include "imageops/convert.h"
+#include "bindings/imaging_library.h"
 #include "brush/texture.h"
 #include "engine/buffer.h"
 #include "engine/canvas.h"
@@ -20,6 +11,12 @@
 #include "io/files.h"
 #include "mask/mask.h"
 #include "platform/platform.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
 
 namespace tav::io {
 

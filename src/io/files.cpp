@@ -1,18 +1,17 @@
 // Image files: reads into NewRGBA or host buffers, writes by extension, thumbnails, web pictures.
 #include "io/files.h"
 
-#include <cstring>
-#include <new>
-#include <utility>
-
-#include "codecs/image_files.h"
-#include "imageops/convert.h"
+#include "bindings/imaging_library.h"
 #include "brush/brush_state.h"
 #include "engine/canvas.h"
 #include "engine/errors.h"
 #include "engine/layers.h"
 #include "engine/pixels.h"
 #include "platform/platform.h"
+
+#include <cstring>
+#include <new>
+#include <utility>
 
 namespace tav::io {
 

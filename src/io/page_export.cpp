@@ -1,13 +1,13 @@
 // Page export: the composited canvas streamed to a file one row at a time. Memory is one RGBA64
 // row and one 8-bit row of canvas width, whatever the canvas height.
-#include <cstring>
-
-#include "codecs/image_files.h"
+#include "bindings/imaging_library.h"
 #include "engine/buffer.h"
 #include "engine/canvas.h"
 #include "engine/merge.h"
 #include "engine/pixels.h"
 #include "io/files.h"
+
+#include <cstring>
 
 namespace tav::io {
 

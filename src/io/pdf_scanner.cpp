@@ -1,10 +1,10 @@
 #include "io/pdf_scanner.h"
 
-#include <vector>
-
+#include "bindings/pdf_library.h"
 #include "io/files.h"
-#include "io/pdf_writer.h"
 #include "platform/platform.h"
+
+#include <vector>
 
 namespace tav::io {
 

@@ -10,7 +10,7 @@
 #include "platform/files.h"
 #include "platform/platform.h"
 
-namespace tav::bindings {
+namespace tav::io {
 
 namespace {
 
@@ -39,12 +39,12 @@ struct Page {
 
 bool ReadPage(const std::string& path, Page& page)
 {
-    IS3Source* source = IS3OpenFileSource(path.c_str());
+    codecs::FileSource* source = codecs::OpenFileSource(path.c_str());
     if (!source)
         return false;
     int32_t width = 0, height = 0;
-    uint8_t* rgb = IS3ReadImageToRGB(source, &width, &height);
-    IS3CloseSource(source);
+    uint8_t* rgb = codecs::ReadImageToRGB(source, &width, &height);
+    codecs::CloseSource(source);
     if (!rgb)
         return false;
     const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 3;
@@ -107,13 +107,13 @@ std::string Num(double v)
 
 } // namespace
 
-int32_t I2PDF_Reset()
+int32_t ResetPdfDocument()
 {
     settings = PdfSettings{};
     return 1;
 }
 
-int32_t I2PDF_AddImage(const char* path)
+int32_t AddPdfPage(const char* path)
 {
     if (!path || !*path)
         return 0;
@@ -121,13 +121,13 @@ int32_t I2PDF_AddImage(const char* path)
     return 1;
 }
 
-int32_t I2PDF_SilentRunning()
+int32_t SetPdfSilent()
 {
     settings.silent = true;
     return 1;
 }
 
-int32_t I2PDF_SetDPI(int32_t dpi)
+int32_t SetPdfDpi(int32_t dpi)
 {
     if (dpi <= 0)
         return 0;
@@ -135,13 +135,13 @@ int32_t I2PDF_SetDPI(int32_t dpi)
     return 1;
 }
 
-int32_t I2PDF_DeleteImagesOnConvert()
+int32_t DeletePdfSourcesAfterWriting()
 {
     settings.deleteImages = true;
     return 1;
 }
 
-int32_t I2PDF_SetBorder_Int(int32_t left, int32_t top, int32_t right, int32_t bottom)
+int32_t SetPdfBorder(int32_t left, int32_t top, int32_t right, int32_t bottom)
 {
     if (left < 0 || top < 0 || right < 0 || bottom < 0)
         return 0;
@@ -152,7 +152,7 @@ int32_t I2PDF_SetBorder_Int(int32_t left, int32_t top, int32_t right, int32_t bo
     return 1;
 }
 
-int32_t I2PDF_SetBorderColor_Int(int32_t r, int32_t g, int32_t b)
+int32_t SetPdfBorderColour(int32_t r, int32_t g, int32_t b)
 {
     settings.borderColor[0] = r & 0xFF;
     settings.borderColor[1] = g & 0xFF;
@@ -160,7 +160,7 @@ int32_t I2PDF_SetBorderColor_Int(int32_t r, int32_t g, int32_t b)
     return 1;
 }
 
-int32_t I2PDF_SlideShow_Int(int32_t transition, int32_t transitionSeconds, int32_t pageSeconds)
+int32_t SetPdfSlideShow(int32_t transition, int32_t transitionSeconds, int32_t pageSeconds)
 {
     settings.slideShow = true;
     settings.transition = transition;
@@ -172,7 +172,7 @@ int32_t I2PDF_SlideShow_Int(int32_t transition, int32_t transitionSeconds, int32
 // Layout: one page per readable image, each image drawn at the set resolution inside its border,
 // the border filled with the border colour. Objects: 1 catalog, 2 page tree, then per page
 // (page, content, image).
-int32_t I2PDF_MakePDF(const char* path, int32_t, char* message, int32_t messageBytes)
+int32_t WritePdfDocument(const char* path, int32_t, char* message, int32_t messageBytes)
 {
     if (!path || !*path) {
         SetMessage(message, messageBytes, "no output file");
@@ -255,4 +255,4 @@ int32_t I2PDF_MakePDF(const char* path, int32_t, char* message, int32_t messageB
     return ok ? 1 : 0;
 }
 
-} // namespace tav::bindings
+} // namespace tav::io

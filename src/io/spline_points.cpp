@@ -1,6 +1,6 @@
 #include "io/spline_points.h"
 
-#include "imageops/spline.h"
+#include "bindings/imaging_library.h"
 
 namespace tav::io {
 

@@ -10,14 +10,14 @@
 #include "imaging/colour.h"
 #include "patterns/shape_coverage.h"
 
-namespace tav::bindings {
+namespace tav::patterns {
 
-using ise::Clamp;
-using ise::GradientNoise;
-using ise::Lattice;
-using ise::ValueNoise;
-using ise::Random;
-using ise::ToByte;
+using imageops::detail::Clamp;
+using imageops::detail::GradientNoise;
+using imageops::detail::Lattice;
+using imageops::detail::Random;
+using imageops::detail::ToByte;
+using imageops::detail::ValueNoise;
 
 namespace {
 
@@ -966,4 +966,4 @@ int32_t VrnRunEffect(int32_t number, const int32_t* values, int32_t valueCount, 
     return 1;
 }
 
-} // namespace tav::bindings
+} // namespace tav::patterns

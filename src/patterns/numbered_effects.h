@@ -1,11 +1,11 @@
 // The numbered image effects of the procedural-script layer beyond the rotation, registered with the
 // effect bracket of vrn.cpp. Images are packed 4-byte pixels in blue, green, red, alpha order; the
-// values are those set with VRN_SetEffectValue (index -> value).
+// values are those set with SetNumberedEffectValue (index -> value).
 #pragma once
 
 #include <cstdint>
 
-namespace tav::bindings {
+namespace tav::patterns {
 
 // True for the effect numbers this file implements.
 bool VrnEffectKnown(int32_t number) noexcept;
@@ -25,4 +25,4 @@ inline constexpr int32_t kVrnTwirl = 6, kVrnSine = 13, kVrnWaves = 16, kVrnDivid
                          kVrnVoxel = 22, kVrnGlass = 39, kVrnKaleidoscope = 49, kVrnZoom = 50, kVrnSeamless = 52,
                          kVrnTilt = 54, kVrnScratch = 56;
 
-} // namespace tav::bindings
+} // namespace tav::patterns

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace tav::bindings {
+namespace tav::patterns {
 
 const VrnTestScript* vrnTestScript = nullptr;
 int32_t vrnInitializeCount = 0;
@@ -25,12 +25,12 @@ struct AddedEffect {
     int32_t values[kVrnEffectValues] = {};
 };
 
-// One bracket at a time: what VRN_Initialize opened and the calls inside it built up.
+// One bracket at a time: what BeginBracket opened and the calls inside it built up.
 bool initialised = false;
 bool scriptLoaded = false;
 AddedEffect effects[kMaxEffects];
 int32_t effectCount = 0;
-// The script VRN_LoadScriptFromFile parsed, kept for the header and the run of the same bracket.
+// The script LoadScript parsed, kept for the header and the run of the same bracket.
 patterns::Script loadedScript;
 constexpr size_t kMaxNameBytes = 4096;
 char loadedName[kMaxNameBytes] = {};
@@ -72,7 +72,7 @@ double Snap(double value) noexcept
 
 } // namespace
 
-int32_t VRN_Initialize()
+int32_t BeginBracket()
 {
     ResetBracket();
     initialised = true;
@@ -80,7 +80,7 @@ int32_t VRN_Initialize()
     return 1;
 }
 
-void VRN_Finish()
+void EndBracket()
 {
     if (!initialised)
         return;
@@ -93,7 +93,7 @@ void VRN_Finish()
 // Decision: a file that does not even begin with "tavpattern" is simply not a script (callers go on
 // to read it as a picture) and leaves the error text alone; a file that does but is refused stores
 // the reason, with its line, as the last error.
-int32_t VRN_LoadScriptFromFile(const char* fileName)
+int32_t LoadScript(const char* fileName)
 {
     scriptLoaded = false;
     loadedFromHook = false;
@@ -118,11 +118,11 @@ int32_t VRN_LoadScriptFromFile(const char* fileName)
     return 1;
 }
 
-void VRN_InitBuffers() {}
+void PrepareScriptRun() {}
 
-// The loaded script answers for its own name (so the size matches what VRN_ExecuteScript renders even
+// The loaded script answers for its own name (so the size matches what RenderLoadedScript renders even
 // if the file changed since); any other name is read and parsed on its own.
-int32_t VRN_ReadScriptHeaderFromFile(const char* fileName, int32_t* header)
+int32_t ReadScriptHeader(const char* fileName, int32_t* header)
 {
     if (!header)
         return 0;
@@ -150,7 +150,7 @@ int32_t VRN_ReadScriptHeaderFromFile(const char* fileName, int32_t* header)
 }
 
 // Renders the loaded script at its own size, blue, green, red, alpha.
-int32_t VRN_ExecuteScript(uint8_t* pixels)
+int32_t RenderLoadedScript(uint8_t* pixels)
 {
     if (!initialised || !scriptLoaded || !pixels)
         return 0;
@@ -172,7 +172,7 @@ int32_t VRN_ExecuteScript(uint8_t* pixels)
     return 1;
 }
 
-int32_t VRN_AddEffect(int32_t effect, int32_t)
+int32_t AddNumberedEffect(int32_t effect, int32_t)
 {
     if (!initialised || !KnownEffect(effect) || effectCount >= kMaxEffects)
         return 0;
@@ -182,7 +182,7 @@ int32_t VRN_AddEffect(int32_t effect, int32_t)
     return 1;
 }
 
-int32_t VRN_SetEffectValue(int32_t effectIndex, int32_t valueIndex, int32_t value)
+int32_t SetNumberedEffectValue(int32_t effectIndex, int32_t valueIndex, int32_t value)
 {
     if (!initialised || effectIndex < 0 || effectIndex >= effectCount || valueIndex < 0 ||
         valueIndex >= kVrnEffectValues)
@@ -191,7 +191,7 @@ int32_t VRN_SetEffectValue(int32_t effectIndex, int32_t valueIndex, int32_t valu
     return 1;
 }
 
-int32_t VRN_ExecuteScriptOnImage(uint8_t* pixels, int32_t width, int32_t height)
+int32_t RunNumberedEffect(uint8_t* pixels, int32_t width, int32_t height)
 {
     if (!initialised || effectCount == 0 || !pixels || width <= 0 || height <= 0)
         return 0;
@@ -256,4 +256,4 @@ bool RotateRGBA32InPlace(uint8_t* pixels, int32_t width, int32_t height, double 
     return true;
 }
 
-} // namespace tav::bindings
+} // namespace tav::patterns

@@ -339,16 +339,16 @@ bool ReadEmbeddedImage(Parser& p, std::string_view name, Source& source) noexcep
     } catch (...) {
         return p.Fail("out of memory");
     }
-    const int64_t savedLimit = bindings::imagePixelLimit;
+    const int64_t savedLimit = codecs::imagePixelLimit;
     const int64_t small = int64_t{kMaxEmbeddedSide} * kMaxEmbeddedSide;
-    bindings::imagePixelLimit = savedLimit < small ? savedLimit : small;
+    codecs::imagePixelLimit = savedLimit < small ? savedLimit : small;
     int32_t w = 0, h = 0;
     uint8_t* pixels = nullptr;
-    if (bindings::IS3Source* in = bindings::IS3OpenFileSource(path.c_str())) {
-        pixels = bindings::IS3ReadImageToRGBA(in, &w, &h);
-        bindings::IS3CloseSource(in);
+    if (codecs::FileSource* in = codecs::OpenFileSource(path.c_str())) {
+        pixels = codecs::ReadImageToRGBA(in, &w, &h);
+        codecs::CloseSource(in);
     }
-    bindings::imagePixelLimit = savedLimit;
+    codecs::imagePixelLimit = savedLimit;
     if (!pixels)
         return p.Fail("image '%s' cannot be read (missing, damaged, or more than %d x %d pixels)",
                       Quoted(name).text, kMaxEmbeddedSide, kMaxEmbeddedSide);

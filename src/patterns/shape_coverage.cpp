@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace tav::bindings {
+namespace tav::patterns {
 
 namespace {
 
@@ -223,4 +223,4 @@ void ShapeCoverage::Box(int32_t left, int32_t top, int32_t right, int32_t bottom
             Cover(x, y, 1.0);
 }
 
-} // namespace tav::bindings
+} // namespace tav::patterns

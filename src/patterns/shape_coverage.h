@@ -10,7 +10,7 @@
 
 #include "engine/buffer.h"
 
-namespace tav::bindings {
+namespace tav::patterns {
 
 struct ShapeCoverage {
     int32_t w = 0, h = 0;
@@ -76,4 +76,4 @@ struct ShapeCoverage {
     }
 };
 
-} // namespace tav::bindings
+} // namespace tav::patterns

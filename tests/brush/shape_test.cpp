@@ -1,13 +1,13 @@
-#include "imageops/convert.h"
-#include "patterns/pattern_library.h"
+#include "bindings/imaging_library.h"
+#include "bindings/pattern_library.h"
 #include "brush/bmp_writer.h"
 #include "brush/brush_state.h"
 #include "brush/shape.h"
+#include "brush/test_pictures.h"
 #include "brush/tool.h"
 #include "engine/canvas.h"
 #include "imaging/filters.h"
 #include "platform/platform.h"
-#include "brush/test_pictures.h"
 #include "test_fixture.h"
 
 #include <cstring>

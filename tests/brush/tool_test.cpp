@@ -1,12 +1,12 @@
-#include "imageops/convert.h"
-#include "patterns/pattern_library.h"
+#include "bindings/imaging_library.h"
+#include "bindings/pattern_library.h"
 #include "brush/bmp_writer.h"
 #include "brush/brush_state.h"
+#include "brush/test_pictures.h"
 #include "brush/tool.h"
 #include "engine/canvas.h"
 #include "engine/layers.h"
 #include "platform/platform.h"
-#include "brush/test_pictures.h"
 #include "test_fixture.h"
 
 #include <cmath>

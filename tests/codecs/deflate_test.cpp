@@ -1,10 +1,9 @@
 // The zlib buffer layer: round trip, capacity limits and damaged streams.
-#include <gtest/gtest.h>
+#include "bindings/imaging_library.h"
 
+#include <gtest/gtest.h>
 #include <random>
 #include <vector>
-
-#include "codecs/deflate.h"
 
 namespace {
 

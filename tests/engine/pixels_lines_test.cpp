@@ -1,19 +1,18 @@
 // Run-length lines, the compressed layer transfer, and calls with bad input.
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <cstring>
-#include <functional>
-#include <memory>
-#include <string>
-#include <vector>
-
-#include "codecs/deflate.h"
+#include "bindings/imaging_library.h"
 #include "engine/buffer.h"
 #include "engine/canvas.h"
 #include "engine/layers.h"
 #include "engine/pixels.h"
 #include "test_fixture.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 

@@ -2,11 +2,12 @@
 // helper that runs one decoder and releases its picture.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-
+#include "bindings/imaging_library.h"
 #include "codecs/codec_internal.h"
 #include "platform/platform.h"
+
+#include <cstddef>
+#include <cstdint>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

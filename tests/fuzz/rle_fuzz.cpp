@@ -2,13 +2,13 @@
 // Input: two bytes of pixel count, then the stream. The stream is followed by enough 0xFF bytes to
 // finish any count at any record alignment (every record read from them holds 255 pixels), so a read
 // past those padded bytes is a fault of the expander.
+#include "bindings/imaging_library.h"
+#include "engine/pixels.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
-
-#include "codecs/deflate.h"
-#include "engine/pixels.h"
 
 using namespace tav;
 

@@ -1,9 +1,8 @@
-#include <gtest/gtest.h>
+#include "bindings/imaging_library.h"
 
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <vector>
-
-#include "imageops/blur.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "imageops/convert.h"
+#include "bindings/imaging_library.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>

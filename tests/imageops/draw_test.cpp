@@ -1,12 +1,10 @@
-#include <gtest/gtest.h>
+#include "bindings/imaging_library.h"
 
 #include <cmath>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <random>
 #include <vector>
-
-#include "imageops/draw.h"
-#include "imageops/mirror.h"
 
 namespace {
 

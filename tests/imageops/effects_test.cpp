@@ -1,16 +1,14 @@
 // The imaging-library effect layer and the script layer's numbered effects: hand-computed pixels,
 // refusals of bad arguments, and one-pixel images.
-#include <gtest/gtest.h>
+#include "bindings/imaging_library.h"
+#include "bindings/pattern_library.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <gtest/gtest.h>
 #include <vector>
-
-#include "imageops/effects.h"
-#include "patterns/pattern_library.h"
-#include "patterns/numbered_effects.h"
 
 namespace {
 

@@ -1,8 +1,7 @@
+#include "bindings/imaging_library.h"
+
 #include <gtest/gtest.h>
-
 #include <vector>
-
-#include "imageops/gradient.h"
 
 namespace {
 

@@ -1,10 +1,9 @@
-#include <gtest/gtest.h>
+#include "bindings/imaging_library.h"
+#include "imaging/filter_test_support.h"
 
 #include <cstring>
+#include <gtest/gtest.h>
 #include <vector>
-
-#include "imageops/lookup_planes.h"
-#include "imaging/filter_test_support.h"
 
 namespace {
 

@@ -1,25 +1,18 @@
 // The operations the imaging layer hands to OpenCV, each against OpenCV's own call on the same
 // picture (and the same bytes with OpenCV's processor-specific paths switched off), and the ones kept
 // as our own code against plain reference loops.
-#include <gtest/gtest.h>
+#include "bindings/imaging_library.h"
+#include "imageops/bilateral.h"
+#include "imageops/box_gaussian.h"
+#include "imageops/sharpen.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
 #include <random>
 #include <vector>
-
-#include <opencv2/imgproc.hpp>
-
-#include "imageops/bilateral.h"
-#include "imageops/blur.h"
-#include "imageops/box_gaussian.h"
-#include "imageops/convert.h"
-#include "imageops/draw.h"
-#include "imageops/effects.h"
-#include "imageops/flood_fill.h"
-#include "imageops/resample.h"
-#include "imageops/sharpen.h"
 
 namespace {
 

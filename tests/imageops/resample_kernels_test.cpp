@@ -1,13 +1,12 @@
 // The fixed-point resampler of the named kernels: SSE2 lanes against their scalar twin bit for bit, and
 // both against the double-precision resampler (which serves other pixel sizes) within one level.
-#include <gtest/gtest.h>
+#include "bindings/imaging_library.h"
+#include "imageops/resample_kernels.h"
 
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <random>
 #include <vector>
-
-#include "imageops/resample.h"
-#include "imageops/resample_kernels.h"
 
 namespace {
 

@@ -1,11 +1,10 @@
-#include <gtest/gtest.h>
+#include "bindings/imaging_library.h"
+#include "platform/font.h"
 
 #include <climits>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <vector>
-
-#include "imageops/text.h"
-#include "platform/font.h"
 
 namespace {
 

@@ -1,14 +1,13 @@
-#include <gtest/gtest.h>
+#include "bindings/imaging_library.h"
 
 #include <cmath>
+#include <gtest/gtest.h>
 #include <vector>
-
-#include "imageops/warp.h"
 
 namespace {
 
-using namespace tav::bindings;
 using namespace tav::bindings::warp;
+using tav::bindings::ISE3PushImage;
 
 class TransformChain : public ::testing::Test {
 protected:

@@ -1,12 +1,7 @@
 // A 64 x 48 canvas with a current layer in slot 1 whose 16-bit values are built from bytes.
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <cstring>
-#include <vector>
-
-#include "patterns/pattern_library.h"
+#include "bindings/pattern_library.h"
 #include "engine/buffer.h"
 #include "engine/layers.h"
 #include "engine/pixels.h"
@@ -15,6 +10,10 @@
 #include "mask/mask.h"
 #include "platform/font.h"
 #include "test_fixture.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <vector>
 
 namespace tav::test {
 

@@ -1,12 +1,5 @@
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <cstring>
-#include <string>
-#include <vector>
-
-#include "imageops/convert.h"
-#include "patterns/pattern_library.h"
+#include "bindings/imaging_library.h"
+#include "bindings/pattern_library.h"
 #include "brush/texture.h"
 #include "engine/canvas.h"
 #include "engine/layers.h"
@@ -16,6 +9,12 @@
 #include "imaging/ipl_buffers.h"
 #include "mask/mask.h"
 #include "tavwork.h"
+
+#include <cmath>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace {
 

@@ -1,19 +1,7 @@
 // The imaging-library rows of the named-effect table: each row runs its call with the values derived
 // from the controls, in its pattern (premultiplied, in place, 24-bit), and loads through the selection.
-#include <gtest/gtest.h>
-
-#include <cstring>
-#include <functional>
-#include <utility>
-#include <vector>
-
-#include "imageops/blur.h"
-#include "imageops/draw.h"
-#include "imageops/mirror.h"
-#include "imageops/convert.h"
-#include "imageops/effects.h"
-#include "patterns/pattern_library.h"
-#include "patterns/numbered_effects.h"
+#include "bindings/imaging_library.h"
+#include "bindings/pattern_library.h"
 #include "brush/texture.h"
 #include "engine/canvas.h"
 #include "engine/layers.h"
@@ -23,6 +11,12 @@
 #include "imaging/ipl_buffers.h"
 #include "mask/mask.h"
 #include "test_fixture.h"
+
+#include <cstring>
+#include <functional>
+#include <gtest/gtest.h>
+#include <utility>
+#include <vector>
 
 namespace {
 

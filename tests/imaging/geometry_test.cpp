@@ -1,11 +1,10 @@
-#include <gtest/gtest.h>
-
-#include <vector>
-
-#include "imageops/resample.h"
+#include "bindings/imaging_library.h"
 #include "engine/canvas.h"
 #include "engine/layers.h"
 #include "tavwork.h"
+
+#include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 

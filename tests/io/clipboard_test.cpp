@@ -1,15 +1,14 @@
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <cstring>
-#include <vector>
-
-#include "codecs/dib.h"
+#include "bindings/imaging_library.h"
 #include "engine/layers.h"
 #include "io/files.h"
 #include "mask/mask.h"
 #include "platform/platform.h"
 #include "tavwork.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 

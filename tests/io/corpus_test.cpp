@@ -2,16 +2,15 @@
 // tests/data/crashers/: every file goes through every reader here, so a fixed crash stays fixed.
 // DISABLED_WriteFuzzSeeds rebuilds the seeds from our own writers:
 //   tavwork_tests --gtest_also_run_disabled_tests --gtest_filter='*WriteFuzzSeeds'
-#include <gtest/gtest.h>
-#include <webp/encode.h>
-
-#include <filesystem>
-
+#include "bindings/imaging_library.h"
 #include "codecs/codec_internal.h"
-#include "codecs/image_files.h"
 #include "io/io_test_util.h"
 #include "platform/platform.h"
 #include "tavwork.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <webp/encode.h>
 
 namespace tav::test {
 namespace {

@@ -1,19 +1,17 @@
 // Image files through the exports: round trips per format, resolutions, extensions, the imported
 // image, sized reads and the fitted copies.
-#include <gtest/gtest.h>
-
-#include <cstring>
-#include <functional>
-
+#include "bindings/imaging_library.h"
 #include "codecs/codec_internal.h"
-#include "codecs/image_files.h"
-#include "imageops/convert.h"
 #include "engine/buffer.h"
 #include "engine/errors.h"
 #include "io/files.h"
 #include "io/io_test_util.h"
 #include "tavwork.h"
 #include "test_fixture.h"
+
+#include <cstring>
+#include <functional>
+#include <gtest/gtest.h>
 
 namespace tav::test {
 namespace {

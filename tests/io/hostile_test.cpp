@@ -1,17 +1,16 @@
 // Hostile files: cut short, with absurd or zero sizes, or corrupt. Every read answers 0 and
 // leaves no picture; ASan keeps watch over the rest.
-#include <gtest/gtest.h>
-#include <webp/encode.h>
-#include <zlib.h>
-
-#include <cstring>
-
+#include "bindings/imaging_library.h"
 #include "codecs/codec_internal.h"
-#include "codecs/image_files.h"
 #include "io/files.h"
 #include "io/io_test_util.h"
 #include "platform/platform.h"
 #include "tavwork.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <webp/encode.h>
+#include <zlib.h>
 
 namespace tav::test {
 namespace {

@@ -1,17 +1,16 @@
 // Page export: the streamed files hold the flattened canvas, the right way up, in every format.
-#include <gtest/gtest.h>
-
-#include <cstdio>
-#include <cstring>
-
+#include "bindings/imaging_library.h"
 #include "codecs/codec_internal.h"
-#include "codecs/image_files.h"
 #include "engine/canvas.h"
 #include "engine/merge.h"
 #include "io/files.h"
 #include "io/io_test_util.h"
 #include "tavwork.h"
 #include "test_fixture.h"
+
+#include <cstdio>
+#include <cstring>
+#include <gtest/gtest.h>
 
 namespace tav::test {
 namespace {

@@ -1,15 +1,14 @@
 // Readers on files made by hand: BMP variants, PCX planes, WMF through libwmf.
-#include <gtest/gtest.h>
+#include "bindings/imaging_library.h"
+#include "codecs/codec_internal.h"
+#include "io/io_test_util.h"
+#include "platform/platform.h"
+#include "tavwork.h"
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-
-#include "codecs/codec_internal.h"
-#include "codecs/image_files.h"
-#include "io/io_test_util.h"
-#include "platform/platform.h"
-#include "tavwork.h"
+#include <gtest/gtest.h>
 
 namespace tav::test {
 namespace {

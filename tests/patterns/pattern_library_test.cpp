@@ -1,4 +1,4 @@
-#include "patterns/pattern_library.h"
+#include "bindings/pattern_library.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The pattern-script format: refusals with their reasons, limits, reproducible pictures, tiling,
 // the header, the byte order, embedded images, and the shipped library.
+#include "bindings/pattern_library.h"
 #include "patterns/noise.h"
-#include "patterns/pattern_library.h"
 #include "patterns/pattern_script.h"
 #include "patterns/pattern_test_util.h"
 

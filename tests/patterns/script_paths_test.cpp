@@ -1,7 +1,7 @@
 // Every engine path that starts from a procedural script, fed real script files: grit, brush shapes,
 // "Pattern Explorer" and its cache, a background, the texturizers and the displacement.
+#include "bindings/pattern_library.h"
 #include "brush/brush_state.h"
-#include "patterns/pattern_library.h"
 #include "patterns/pattern_test_util.h"
 
 #include <cstdio>

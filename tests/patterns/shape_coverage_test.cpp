@@ -1,12 +1,12 @@
 // Shape coverage rasterised by row spans against the same coverage rule evaluated at every pixel.
-#include <gtest/gtest.h>
+#include "bindings/pattern_library.h"
+#include "patterns/shape_coverage.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
-
-#include "patterns/shape_coverage.h"
+#include <gtest/gtest.h>
 
 namespace {
 
