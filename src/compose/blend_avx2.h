@@ -33,20 +33,22 @@ struct Avx2Ops {
 };
 
 // x / divisor in single precision for integer lanes x of 0 .. 2^18 and the divisors 65280, 65535 and
-// 195840, without a division: q = x x (1 / divisor), then one Newton step on the exact residual,
-// q + (x - q x divisor) x (1 / divisor), each product-and-sum a single fused rounding. For every such
-// x this is the correctly rounded quotient (a test checks all of them), so the bits are the division's.
+// 195840, without a division: the reciprocal split into a float hi = 1 / divisor and the float lo
+// nearest 1 / divisor - hi, then q = x x hi + (x x lo) as one fused rounding. For every such x this is
+// the correctly rounded quotient (a test checks all of them), so the bits are the division's.
 // Needs FMA besides AVX2.
 struct Quotient {
-    __m256 divisor;
-    __m256 reciprocal;
-    explicit Quotient(float d) noexcept : divisor(_mm256_set1_ps(d)), reciprocal(_mm256_set1_ps(1.0f / d)) {}
+    __m256 hi;
+    __m256 lo;
+    explicit Quotient(float d) noexcept
+        : hi(_mm256_set1_ps(1.0f / d)),
+          lo(_mm256_set1_ps(static_cast<float>(1.0 / static_cast<double>(d) - static_cast<double>(1.0f / d))))
+    {
+    }
     __m256 operator()(__m256i x) const noexcept
     {
         const __m256 xf = _mm256_cvtepi32_ps(x);
-        const __m256 q = _mm256_mul_ps(xf, reciprocal);
-        const __m256 residual = _mm256_fnmadd_ps(q, divisor, xf);
-        return _mm256_fmadd_ps(residual, reciprocal, q);
+        return _mm256_fmadd_ps(xf, hi, _mm256_mul_ps(xf, lo));
     }
 };
 
