@@ -60,7 +60,7 @@ inline __m256i Pick(__m256i lanes, __m256i yes, __m256i no) noexcept { return _m
 
 // The formula's results, colour trunc(back x 65280) and alpha fa: written to d at once when every lane
 // took the formula (returns true), else picked into out where formula is set.
-inline bool TakeFormula(__m256i formula, const __m256 back[3], __m256i fa, __m256i out[4], uint16_t* d) noexcept
+__attribute__((always_inline)) inline bool TakeFormula(__m256i formula, const __m256 back[3], __m256i fa, __m256i out[4], uint16_t* d) noexcept
 {
     const __m256 colourScale = _mm256_set1_ps(65280.0f);
     const __m256i f[4] = {_mm256_cvttps_epi32(back[0] * colourScale), _mm256_cvttps_epi32(back[1] * colourScale),
