@@ -25,21 +25,11 @@ using compose::Avx2Ops;
 
 // Eight RGBA64 pixels to planes of 32-bit lanes holding pixels 0 1 4 5 2 3 6 7: every step of the
 // merge is per pixel, so the lane order only has to be the same for every plane and undone by Join.
-// Fewer lane-crossing shuffles than the compositor's pixel-order Deinterleave.
+// Two whole-register loads where the compositor's pixel-order Deinterleave makes four half ones.
 inline void Split(const uint16_t* p, __m256i& r, __m256i& g, __m256i& b, __m256i& a) noexcept
 {
-    const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));      // pixels 0 1 | 2 3
-    const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 16)); // pixels 4 5 | 6 7
-    const __m256i low = _mm256_set1_epi32(0xFFFF);
-    // 32-bit units R B per pixel, and G A.
-    const __m256 rb0 = _mm256_castsi256_ps(_mm256_and_si256(v0, low));
-    const __m256 rb1 = _mm256_castsi256_ps(_mm256_and_si256(v1, low));
-    const __m256 ga0 = _mm256_castsi256_ps(_mm256_srli_epi32(v0, 16));
-    const __m256 ga1 = _mm256_castsi256_ps(_mm256_srli_epi32(v1, 16));
-    r = _mm256_castps_si256(_mm256_shuffle_ps(rb0, rb1, _MM_SHUFFLE(2, 0, 2, 0)));
-    b = _mm256_castps_si256(_mm256_shuffle_ps(rb0, rb1, _MM_SHUFFLE(3, 1, 3, 1)));
-    g = _mm256_castps_si256(_mm256_shuffle_ps(ga0, ga1, _MM_SHUFFLE(2, 0, 2, 0)));
-    a = _mm256_castps_si256(_mm256_shuffle_ps(ga0, ga1, _MM_SHUFFLE(3, 1, 3, 1)));
+    compose::PlanesOfPairs(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
+                           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 16)), r, g, b, a);
 }
 
 // Planes in Split's lane order (each lane 0 .. 0xFFFF) back to eight RGBA64 pixels at p.
