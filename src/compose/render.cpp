@@ -459,9 +459,26 @@ void ScalarPack(const uint16_t* acc, uint8_t* out, int32_t count, FallbackFn fal
     }
 }
 
+void ScalarReplicate(const uint8_t* pixels, int64_t n, uint8_t* out, int64_t first, int64_t end, int64_t columns)
+{
+    // Each output pixel as one 4-byte store whose last byte the next pixel overwrites; the row's last
+    // pixel is written as its 3 bytes, so nothing lands past the row.
+    int64_t o = first;
+    for (int64_t i = 0; o < end; ++i) {
+        uint32_t px;
+        std::memcpy(&px, pixels + 3 * i, 4);
+        const int64_t stop = (first / n + i + 1) * n < end ? (first / n + i + 1) * n : end;
+        const int64_t wide = stop < columns ? stop : columns - 1;
+        for (; o < wide; ++o)
+            std::memcpy(out + 3 * o, &px, 4);
+        for (; o < stop; ++o)
+            std::memcpy(out + 3 * o, &px, 3);
+    }
+}
+
 constexpr RowKernels MakeScalarKernels() noexcept
 {
-    RowKernels k{&ScalarOpaqueNormal, &ScalarBackground, &ScalarPack, nullptr, {}, {}};
+    RowKernels k{&ScalarOpaqueNormal, &ScalarBackground, &ScalarPack, nullptr, &ScalarReplicate, {}, {}};
     k.formula[engine::kNormal] = &ScalarFormulaSpan<engine::kNormal>;
     k.formula[engine::kMultiply] = &ScalarFormulaSpan<engine::kMultiply>;
     k.formula[engine::kScreen] = &ScalarFormulaSpan<engine::kScreen>;
@@ -506,7 +523,6 @@ struct RowContext {
     const uint16_t* traceRow;
     const uint16_t* maskRow;
     uint32_t ao;
-    int32_t nextRow; // canvas row the next composited row reads, or -1 (its lines are asked for early)
 };
 
 // A reduced row's source pixels gathered per entry, so the contiguous kernels serve it too.
@@ -526,30 +542,6 @@ void Gather(const uint16_t* row, const int32_t* columns, int32_t count, uint16_t
     }
     for (; i < count; ++i)
         std::memcpy(to + 4 * i, row + 4 * static_cast<size_t>(columns[i]), 8);
-}
-
-// Asks for the cache lines of chunk pixels [start, end) of a canvas row a row ahead of their use (into
-// the second-level cache), once per line: the rows of a reduced or enlarged view lie far apart, so
-// the processor's own stream detection rarely has them in time.
-void PrefetchRow(const uint16_t* row, const int32_t* columns, int32_t start, int32_t end, bool contiguous) noexcept
-{
-    if (start >= end)
-        return;
-    if (contiguous) {
-        const char* first = reinterpret_cast<const char*>(row + 4 * static_cast<size_t>(columns[start]));
-        const char* last = reinterpret_cast<const char*>(row + 4 * static_cast<size_t>(columns[end - 1]));
-        for (const char* p = first; p <= last + 7; p += 64)
-            __builtin_prefetch(p, 0, 2);
-        return;
-    }
-    uintptr_t line = 0;
-    for (int32_t i = start; i < end; ++i) {
-        const uint16_t* p = row + 4 * static_cast<size_t>(columns[i]);
-        if (reinterpret_cast<uintptr_t>(p) / 64 != line) {
-            line = reinterpret_cast<uintptr_t>(p) / 64;
-            __builtin_prefetch(p, 0, 2);
-        }
-    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -622,12 +614,6 @@ void CompositeEntry(const RowKernels& k, const RowContext& rc, const int32_t* co
     const Entry& e = visit.entries[n];
     EntryPass pass{&e, e.pixels + rowOffset, e.maskPixels ? e.maskPixels + rowOffset : nullptr, sourceColumns,
                    n == 0 && visit.background, rc.ao};
-    if (shortcuts && rc.nextRow >= 0) {
-        const size_t nextOffset = static_cast<size_t>(rc.nextRow) * static_cast<size_t>(engine::rowStride);
-        PrefetchRow(e.pixels + nextOffset, columns, start, end, contiguous);
-        if (e.maskPixels)
-            PrefetchRow(e.maskPixels + nextOffset, columns, start, end, contiguous);
-    }
     if (gather) {
         Gather(pass.row, columns + start, end - start, gatheredRow + 4 * start);
         pass.row = gatheredRow;
@@ -923,7 +909,6 @@ void Render(uint8_t* destination, int32_t pitchBytes, int32_t x, int32_t y, int3
             const int32_t step = DdaStep(rowAcc, p.s);
             sourceRow = static_cast<int64_t>(sourceRow) + step < engine::canvasHeight ? sourceRow + step
                                                                                        : engine::canvasHeight;
-            rc.nextRow = k + 1 < p.rows ? (sourceRow < engine::canvasHeight ? sourceRow : engine::canvasHeight - 1) : -1;
         } else if (p.sampling == Sampling::Enlarge) {
             cy = p.y + static_cast<int32_t>(k / p.n);
             maskRowIndex = cy;
@@ -932,11 +917,9 @@ void Render(uint8_t* destination, int32_t pitchBytes, int32_t x, int32_t y, int3
                 std::memmove(out, previousOut, 3 * static_cast<size_t>(columns));
                 continue;
             }
-            rc.nextRow = static_cast<int64_t>(cy + 1 - p.y) * p.n < p.rows ? cy + 1 : -1;
         } else {
             cy = p.y + static_cast<int32_t>(k);
             maskRowIndex = cy;
-            rc.nextRow = k + 1 < p.rows ? cy + 1 : -1;
         }
         rc.row = cy;
         rc.maskRowIndex = maskRowIndex;
@@ -952,20 +935,8 @@ void Render(uint8_t* destination, int32_t pitchBytes, int32_t x, int32_t y, int3
                 for (int32_t i = 0; i < count; ++i)
                     columnBuffer[i] = p.x + static_cast<int32_t>(c0) + i;
                 CompositeChunk(rc, columnBuffer, count, true, enlargeBuffer);
-                int64_t o = c0 * n;
                 const int64_t oEnd = (c0 + count) * n < columns ? (c0 + count) * n : columns;
-                // Each output pixel as one 4-byte store whose last byte the next pixel overwrites; the
-                // row's last pixel is written as its 3 bytes, so nothing lands past the row.
-                for (int32_t i = 0; i < count && o < oEnd; ++i) {
-                    uint32_t px;
-                    std::memcpy(&px, enlargeBuffer + 3 * i, 4);
-                    const int64_t stop = o + n < oEnd ? o + n : oEnd;
-                    const int64_t wide = stop < columns ? stop : columns - 1;
-                    for (; o < wide; ++o)
-                        std::memcpy(out + 3 * o, &px, 4);
-                    for (; o < stop; ++o)
-                        std::memcpy(out + 3 * o, &px, 3);
-                }
+                Kernels().replicate(enlargeBuffer, n, out, c0 * n, oEnd, columns);
             }
             previousRow = cy;
             previousOut = out;

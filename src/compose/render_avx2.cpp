@@ -351,9 +351,36 @@ void Avx2PackMixed(const ChunkState& ch, uint8_t* out, int32_t count, const int3
         fallback(context, i, count - i);
 }
 
+// Each pixel's three bytes repeated across a 32-byte register (ten copies and two bytes of an
+// eleventh), stored every 8 output pixels: a store's bytes past its pixel's last copy are overwritten
+// by the next pixel's stores, which start there and reach at least as far. Near the row's end, where a
+// 32-byte store would pass 3 x columns, the bytes are written one pixel at a time.
+void Avx2Replicate(const uint8_t* pixels, int64_t n, uint8_t* out, int64_t first, int64_t end, int64_t columns)
+{
+    const __m256i repeat = _mm256_setr_epi8(0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0,
+                                            1, 2, 0, 1, 2, 0, 1);
+    // The last output column a 32-byte store may start at: 3 x o + 32 <= 3 x columns.
+    const int64_t wideEnd = columns - 11;
+    int64_t o = first;
+    for (int64_t i = 0; o < end; ++i) {
+        uint32_t px;
+        std::memcpy(&px, pixels + 3 * i, 4);
+        const int64_t stop = (first / n + i + 1) * n < end ? (first / n + i + 1) * n : end;
+        const __m256i copies = _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int32_t>(px)), repeat);
+        for (; o < stop && o <= wideEnd; o += 8)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 3 * o), copies);
+        if (o >= stop) {
+            o = stop;
+            continue;
+        }
+        for (; o < stop; ++o)
+            std::memcpy(out + 3 * o, &px, 3);
+    }
+}
+
 RowKernels MakeAvx2Kernels() noexcept
 {
-    RowKernels k{&Avx2OpaqueNormal, &Avx2Background, &Avx2Pack, &Avx2PackMixed, {}, {}};
+    RowKernels k{&Avx2OpaqueNormal, &Avx2Background, &Avx2Pack, &Avx2PackMixed, &Avx2Replicate, {}, {}};
     k.colour[engine::kNormal] = &Avx2ColourSpan<engine::kNormal>;
     k.colour[engine::kMultiply] = &Avx2ColourSpan<engine::kMultiply>;
     k.colour[engine::kScreen] = &Avx2ColourSpan<engine::kScreen>;

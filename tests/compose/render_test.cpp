@@ -355,7 +355,7 @@ TEST_F(RenderTest, EnlargementMatchesPerPixelLookup)
     Fill(3, {0x9000, 0x7000, 0xFFFF, 0xA000});
     const std::vector<uint8_t> one = RenderAll();
     const int32_t oneColumns = columns;
-    for (int32_t n : {2, 3, 8}) {
+    for (int32_t n : {2, 3, 5, 8, 11, 16}) {
         SCOPED_TRACE(n);
         TAV_SetScale(n, 1.0f / static_cast<float>(n));
         const int32_t x0 = 5, y0 = 3;
