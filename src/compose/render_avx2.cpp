@@ -24,6 +24,16 @@ namespace {
 inline __m256i Load32(const uint32_t* p) noexcept { return _mm256_load_si256(reinterpret_cast<const __m256i*>(p)); }
 
 
+// The formula's results (d, da) into the floating planes where apply is set; old elsewhere. Where
+// every lane applies (the usual group of a half-transparent layer) they are stored as they are.
+inline void StoreFloat(ChunkState& ch, int32_t i, const __m256 old[4], const __m256 d[3], __m256 da, __m256 apply) noexcept
+{
+    const __m256 value[4] = {d[0], d[1], d[2], da};
+    const bool all = _mm256_movemask_ps(apply) == 0xFF;
+    for (int k = 0; k < 4; ++k)
+        _mm256_store_ps(ch.fr[k] + i, all ? value[k] : _mm256_blendv_ps(old[k], value[k], apply));
+}
+
 // Formula Fm over the staged pixels, eight at a time; lanes without apply keep their backdrop.
 template <int32_t Fm>
 void Avx2FormulaSpan(ChunkState& ch, int32_t count)
@@ -58,10 +68,7 @@ void Avx2FormulaSpan(ChunkState& ch, int32_t count)
         d[2] = old[2];
         da = old[3];
         FormulaT<Fm, Avx2Ops>(s, sa, l, d, da);
-        _mm256_store_ps(ch.fr[0] + i, _mm256_blendv_ps(old[0], d[0], apply));
-        _mm256_store_ps(ch.fr[1] + i, _mm256_blendv_ps(old[1], d[1], apply));
-        _mm256_store_ps(ch.fr[2] + i, _mm256_blendv_ps(old[2], d[2], apply));
-        _mm256_store_ps(ch.fr[3] + i, _mm256_blendv_ps(old[3], da, apply));
+        StoreFloat(ch, i, old, d, da, apply);
     }
 }
 
@@ -269,10 +276,7 @@ bool Avx2ColourSpan(ChunkState& ch, const uint16_t* source, int32_t start, int32
                 da = _mm256_blendv_ps(kAlpha(aa), old[3], f);
             }
             FormulaT<Fm, Avx2Ops>(s, sa, l, d, da);
-            _mm256_store_ps(ch.fr[0] + i, _mm256_blendv_ps(old[0], d[0], apply));
-            _mm256_store_ps(ch.fr[1] + i, _mm256_blendv_ps(old[1], d[1], apply));
-            _mm256_store_ps(ch.fr[2] + i, _mm256_blendv_ps(old[2], d[2], apply));
-            _mm256_store_ps(ch.fr[3] + i, _mm256_blendv_ps(old[3], da, apply));
+            StoreFloat(ch, i, old, d, da, apply);
             anyFloat = true;
         }
         // isFloat: set where the formula ran, cleared where an integer result was written.
