@@ -33,52 +33,48 @@ struct Avx2Ops {
 };
 
 // x / divisor in single precision for integer lanes x of 0 .. 2^18 and the divisors 65280, 65535 and
-// 195840, without a division: q = x x (1 / divisor), then one Newton step on the exact residual,
-// q + (x - q x divisor) x (1 / divisor), each product-and-sum a single fused rounding. For every such
-// x this is the correctly rounded quotient (a test checks all of them), so the bits are the division's.
+// 195840, without a division: the reciprocal split into a float hi = 1 / divisor and the float lo
+// nearest 1 / divisor - hi, then q = x x hi + (x x lo) as one fused rounding. For every such x this is
+// the correctly rounded quotient (a test checks all of them), so the bits are the division's.
 // Needs FMA besides AVX2.
 struct Quotient {
-    __m256 divisor;
-    __m256 reciprocal;
-    explicit Quotient(float d) noexcept : divisor(_mm256_set1_ps(d)), reciprocal(_mm256_set1_ps(1.0f / d)) {}
+    __m256 hi;
+    __m256 lo;
+    explicit Quotient(float d) noexcept
+        : hi(_mm256_set1_ps(1.0f / d)),
+          lo(_mm256_set1_ps(static_cast<float>(1.0 / static_cast<double>(d) - static_cast<double>(1.0f / d))))
+    {
+    }
     __m256 operator()(__m256i x) const noexcept
     {
         const __m256 xf = _mm256_cvtepi32_ps(x);
-        const __m256 q = _mm256_mul_ps(xf, reciprocal);
-        const __m256 residual = _mm256_fnmadd_ps(q, divisor, xf);
-        return _mm256_fmadd_ps(residual, reciprocal, q);
+        return _mm256_fmadd_ps(xf, hi, _mm256_mul_ps(xf, lo));
     }
 };
 
-// Eight RGBA64 pixels to planes of 32-bit lanes in pixel order.
-inline void Deinterleave(const uint16_t* p, __m256i& r, __m256i& g, __m256i& b, __m256i& a) noexcept
+// Two registers of four RGBA64 pixels each, v0 = pixels (p0 p1 | p2 p3) and v1 = (q0 q1 | q2 q3), to
+// planes of 32-bit lanes holding p0 p1 q0 q1 | p2 p3 q2 q3.
+inline void PlanesOfPairs(__m256i v0, __m256i v1, __m256i& r, __m256i& g, __m256i& b, __m256i& a) noexcept
 {
-    // Within each 128-bit half (two pixels): R0R1 G0G1 B0B1 A0A1 as 32-bit units.
-    const __m256i units = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1, 8, 9, 2, 3,
-                                           10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
-    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
-    // 64-bit blocks R0-3 G0-3 B0-3 A0-3, and R4-7 G4-7 B4-7 A4-7.
-    const __m256i lo4 = _mm256_permutevar8x32_epi32(
-        _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), units), order);
-    const __m256i hi4 = _mm256_permutevar8x32_epi32(
-        _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 16)), units), order);
-    const __m256i rb = _mm256_unpacklo_epi64(lo4, hi4); // R0-7 | B0-7
-    const __m256i ga = _mm256_unpackhi_epi64(lo4, hi4); // G0-7 | A0-7
-    r = _mm256_cvtepu16_epi32(_mm256_castsi256_si128(rb));
-    b = _mm256_cvtepu16_epi32(_mm256_extracti128_si256(rb, 1));
-    g = _mm256_cvtepu16_epi32(_mm256_castsi256_si128(ga));
-    a = _mm256_cvtepu16_epi32(_mm256_extracti128_si256(ga, 1));
+    const __m256i low = _mm256_set1_epi32(0xFFFF);
+    // 32-bit units R B of each pixel, and G A.
+    const __m256 rb0 = _mm256_castsi256_ps(_mm256_and_si256(v0, low));
+    const __m256 rb1 = _mm256_castsi256_ps(_mm256_and_si256(v1, low));
+    const __m256 ga0 = _mm256_castsi256_ps(_mm256_srli_epi32(v0, 16));
+    const __m256 ga1 = _mm256_castsi256_ps(_mm256_srli_epi32(v1, 16));
+    r = _mm256_castps_si256(_mm256_shuffle_ps(rb0, rb1, _MM_SHUFFLE(2, 0, 2, 0)));
+    b = _mm256_castps_si256(_mm256_shuffle_ps(rb0, rb1, _MM_SHUFFLE(3, 1, 3, 1)));
+    g = _mm256_castps_si256(_mm256_shuffle_ps(ga0, ga1, _MM_SHUFFLE(2, 0, 2, 0)));
+    a = _mm256_castps_si256(_mm256_shuffle_ps(ga0, ga1, _MM_SHUFFLE(3, 1, 3, 1)));
 }
 
-// Planes of eight 32-bit lanes (each 0 .. 0xFFFF) back to eight RGBA64 pixels at p.
-inline void Interleave(__m256i r, __m256i g, __m256i b, __m256i a, uint16_t* p) noexcept
+// Eight RGBA64 pixels to planes of 32-bit lanes in pixel order: pixels 0 1 and 4 5 loaded into one
+// register, 2 3 and 6 7 into the other.
+inline void Deinterleave(const uint16_t* p, __m256i& r, __m256i& g, __m256i& b, __m256i& a) noexcept
 {
-    const __m256i rg = _mm256_or_si256(r, _mm256_slli_epi32(g, 16));
-    const __m256i ba = _mm256_or_si256(b, _mm256_slli_epi32(a, 16));
-    const __m256i lo = _mm256_unpacklo_epi32(rg, ba); // pixels 0, 1 | 4, 5
-    const __m256i hi = _mm256_unpackhi_epi32(rg, ba); // pixels 2, 3 | 6, 7
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_permute2x128_si256(lo, hi, 0x20));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 16), _mm256_permute2x128_si256(lo, hi, 0x31));
+    auto pair = [p](int first) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4 * first)); };
+    PlanesOfPairs(_mm256_inserti128_si256(_mm256_castsi128_si256(pair(0)), pair(4), 1),
+                  _mm256_inserti128_si256(_mm256_castsi128_si256(pair(2)), pair(6), 1), r, g, b, a);
 }
 
 } // namespace

@@ -113,15 +113,12 @@ inline void NormaliseT(const typename O::F x[3], typename O::F na, typename O::F
     da = na;
 }
 
-// Formula Fm of source (s, sa; l = luminance, only read by 17 and 18) over backdrop (d, da), in place.
-// Fm is a formula number (Normal, the separable modes, 17 or 18); 19 leaves the backdrop.
+// X of the texture modes 17 and 18 (before the division by Da', which is Da for them).
 template <int32_t Fm, class O>
-inline void FormulaT(const typename O::F s[3], typename O::F sa, typename O::F l, typename O::F d[3],
-                     typename O::F& da) noexcept
+inline void TextureXT(typename O::F sa, typename O::F l, const typename O::F d[3], typename O::F x[3]) noexcept
 {
     using F = typename O::F;
     const F half = O::Set(0.5f), k175 = O::Set(1.75f);
-    F x[3];
     if constexpr (Fm == engine::kTexturize) {
         // t = -(0.5 - L) x Sa if L < 0.5, else (L - 0.5) x Sa; M = mean of (D + t);
         // X = D - (0.5 - M) x 1.75 x Sa if M < 0.5, else D + (M - 0.5) x 1.75 x Sa.
@@ -130,12 +127,25 @@ inline void FormulaT(const typename O::F s[3], typename O::F sa, typename O::F l
         const auto low = O::Lt(mean, half);
         for (int i = 0; i < 3; ++i)
             x[i] = O::Sel(low, d[i] - (half - mean) * k175 * sa, d[i] + (mean - half) * k175 * sa);
-        NormaliseT<O>(x, da, d, da);
-    } else if constexpr (Fm == engine::kTexturize2) {
+    } else {
+        static_assert(Fm == engine::kTexturize2, "not a texture formula");
         // X = D - (0.5 - L) x 1.75 x Sa if L < 0.5, else D + (L - 0.5) x 1.75 x Sa.
         const auto low = O::Lt(l, half);
         for (int i = 0; i < 3; ++i)
             x[i] = O::Sel(low, d[i] - (half - l) * k175 * sa, d[i] + (l - half) * k175 * sa);
+    }
+}
+
+// Formula Fm of source (s, sa; l = luminance, only read by 17 and 18) over backdrop (d, da), in place.
+// Fm is a formula number (Normal, the separable modes, 17 or 18); 19 leaves the backdrop.
+template <int32_t Fm, class O>
+inline void FormulaT(const typename O::F s[3], typename O::F sa, typename O::F l, typename O::F d[3],
+                     typename O::F& da) noexcept
+{
+    using F = typename O::F;
+    F x[3];
+    if constexpr (Fm == engine::kTexturize || Fm == engine::kTexturize2) {
+        TextureXT<Fm, O>(sa, l, d, x);
         NormaliseT<O>(x, da, d, da);
     } else if constexpr (Fm == engine::kTexturize3) {
         (void)s;
@@ -158,6 +168,71 @@ inline void FormulaT(const typename O::F s[3], typename O::F sa, typename O::F l
             NormaliseT<O>(x, da + sa, d, da);
         else
             NormaliseT<O>(x, sa + da - sa * da, d, da);
+    }
+}
+
+// FormulaT over a backdrop whose alpha is exactly 1 (an opaque stored destination: 0xFFFF / 65535),
+// split into what depends on Sa alone (computed once for a run of equal weights) and the colours.
+// With Da = 1 the general form's values are reached with fewer operations and the same bits:
+//   Dca = D x 1 = D exactly; 1 - Da = +0, and Sca x +0 = +0 for the finite Sca >= 0, so
+//   Rest = +0 + Dca x (1 - Sa) = Dca x (1 - Sa) (a sum with +0 is exact, and Dca x (1 - Sa) >= +0);
+//   every other product with Da is by 1, which is exact, so the formula itself is called with Da = 1.
+// The new alpha and its reciprocal are the general form's expressions with Da = 1.
+template <class O>
+struct OpaqueAlphaT {
+    typename O::F sa, oneMinusSa, na, inv;
+};
+
+template <int32_t Fm, class O>
+inline OpaqueAlphaT<O> OverOpaqueAlphaT(typename O::F sa) noexcept
+{
+    using F = typename O::F;
+    const F one = O::Set(1.0f);
+    OpaqueAlphaT<O> a;
+    a.sa = sa;
+    a.oneMinusSa = one - sa;
+    F na;
+    if constexpr (Fm == engine::kTexturize || Fm == engine::kTexturize2)
+        na = one;
+    else if constexpr (Fm == engine::kAdd || Fm == engine::kSubtract)
+        na = one + sa;
+    else
+        na = sa + one - sa * one;
+    a.na = Clamp01T<O>(na);
+    a.inv = one / a.na;
+    return a;
+}
+
+// The colours of FormulaT over the backdrop colour d with Da = 1, in place; the new alpha is a.na.
+template <int32_t Fm, class O>
+inline void OverOpaqueColourT(const typename O::F s[3], const OpaqueAlphaT<O>& a, typename O::F l,
+                              typename O::F d[3]) noexcept
+{
+    using F = typename O::F;
+    F x[3];
+    if constexpr (Fm == engine::kTexturize || Fm == engine::kTexturize2) {
+        (void)s;
+        TextureXT<Fm, O>(a.sa, l, d, x);
+    } else {
+        (void)l;
+        const F one = O::Set(1.0f);
+        for (int i = 0; i < 3; ++i) {
+            const F sca = s[i] * a.sa;
+            const F dca = d[i];
+            const F rest = dca * a.oneMinusSa;
+            x[i] = SeparableXT<Fm, O>(sca, dca, a.sa, one, rest);
+        }
+    }
+    // Normal, Multiply, Darken, Lighten and Add combine non-negative terms (S, D, Sa, 1 - Sa >= 0) by
+    // sums, products, min and max only, so X >= +0 (never -0 or NaN), and so is X x (1 / Da') with
+    // 0 < Da' <= 1: there the lower limit Max(v, 0) = (v > 0 ? v : +0) returns v itself and is left out.
+    constexpr bool kNonNegative = Fm == engine::kNormal || Fm == engine::kMultiply || Fm == engine::kDarken ||
+                                  Fm == engine::kLighten || Fm == engine::kAdd;
+    for (int i = 0; i < 3; ++i) {
+        if constexpr (kNonNegative)
+            d[i] = O::Min(x[i] * a.inv, O::Set(1.0f));
+        else
+            d[i] = Clamp01T<O>(x[i] * a.inv);
     }
 }
 

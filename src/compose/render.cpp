@@ -459,9 +459,26 @@ void ScalarPack(const uint16_t* acc, uint8_t* out, int32_t count, FallbackFn fal
     }
 }
 
+void ScalarReplicate(const uint8_t* pixels, int64_t n, uint8_t* out, int64_t first, int64_t end, int64_t columns)
+{
+    // Each output pixel as one 4-byte store whose last byte the next pixel overwrites; the row's last
+    // pixel is written as its 3 bytes, so nothing lands past the row.
+    int64_t o = first;
+    for (int64_t i = 0; o < end; ++i) {
+        uint32_t px;
+        std::memcpy(&px, pixels + 3 * i, 4);
+        const int64_t stop = (first / n + i + 1) * n < end ? (first / n + i + 1) * n : end;
+        const int64_t wide = stop < columns ? stop : columns - 1;
+        for (; o < wide; ++o)
+            std::memcpy(out + 3 * o, &px, 4);
+        for (; o < stop; ++o)
+            std::memcpy(out + 3 * o, &px, 3);
+    }
+}
+
 constexpr RowKernels MakeScalarKernels() noexcept
 {
-    RowKernels k{&ScalarOpaqueNormal, &ScalarBackground, &ScalarPack, nullptr, {}, {}};
+    RowKernels k{&ScalarOpaqueNormal, &ScalarBackground, &ScalarPack, nullptr, &ScalarReplicate, {}, {}};
     k.formula[engine::kNormal] = &ScalarFormulaSpan<engine::kNormal>;
     k.formula[engine::kMultiply] = &ScalarFormulaSpan<engine::kMultiply>;
     k.formula[engine::kScreen] = &ScalarFormulaSpan<engine::kScreen>;
@@ -918,20 +935,8 @@ void Render(uint8_t* destination, int32_t pitchBytes, int32_t x, int32_t y, int3
                 for (int32_t i = 0; i < count; ++i)
                     columnBuffer[i] = p.x + static_cast<int32_t>(c0) + i;
                 CompositeChunk(rc, columnBuffer, count, true, enlargeBuffer);
-                int64_t o = c0 * n;
                 const int64_t oEnd = (c0 + count) * n < columns ? (c0 + count) * n : columns;
-                // Each output pixel as one 4-byte store whose last byte the next pixel overwrites; the
-                // row's last pixel is written as its 3 bytes, so nothing lands past the row.
-                for (int32_t i = 0; i < count && o < oEnd; ++i) {
-                    uint32_t px;
-                    std::memcpy(&px, enlargeBuffer + 3 * i, 4);
-                    const int64_t stop = o + n < oEnd ? o + n : oEnd;
-                    const int64_t wide = stop < columns ? stop : columns - 1;
-                    for (; o < wide; ++o)
-                        std::memcpy(out + 3 * o, &px, 4);
-                    for (; o < stop; ++o)
-                        std::memcpy(out + 3 * o, &px, 3);
-                }
+                Kernels().replicate(enlargeBuffer, n, out, c0 * n, oEnd, columns);
             }
             previousRow = cy;
             previousOut = out;

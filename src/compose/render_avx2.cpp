@@ -24,6 +24,16 @@ namespace {
 inline __m256i Load32(const uint32_t* p) noexcept { return _mm256_load_si256(reinterpret_cast<const __m256i*>(p)); }
 
 
+// The formula's results (d, da) into the floating planes where apply is set; old elsewhere. Where
+// every lane applies (the usual group of a half-transparent layer) they are stored as they are.
+inline void StoreFloat(ChunkState& ch, int32_t i, const __m256 old[4], const __m256 d[3], __m256 da, __m256 apply) noexcept
+{
+    const __m256 value[4] = {d[0], d[1], d[2], da};
+    const bool all = _mm256_movemask_ps(apply) == 0xFF;
+    for (int k = 0; k < 4; ++k)
+        _mm256_store_ps(ch.fr[k] + i, all ? value[k] : _mm256_blendv_ps(old[k], value[k], apply));
+}
+
 // Formula Fm over the staged pixels, eight at a time; lanes without apply keep their backdrop.
 template <int32_t Fm>
 void Avx2FormulaSpan(ChunkState& ch, int32_t count)
@@ -58,10 +68,7 @@ void Avx2FormulaSpan(ChunkState& ch, int32_t count)
         d[2] = old[2];
         da = old[3];
         FormulaT<Fm, Avx2Ops>(s, sa, l, d, da);
-        _mm256_store_ps(ch.fr[0] + i, _mm256_blendv_ps(old[0], d[0], apply));
-        _mm256_store_ps(ch.fr[1] + i, _mm256_blendv_ps(old[1], d[1], apply));
-        _mm256_store_ps(ch.fr[2] + i, _mm256_blendv_ps(old[2], d[2], apply));
-        _mm256_store_ps(ch.fr[3] + i, _mm256_blendv_ps(old[3], da, apply));
+        StoreFloat(ch, i, old, d, da, apply);
     }
 }
 
@@ -269,10 +276,7 @@ bool Avx2ColourSpan(ChunkState& ch, const uint16_t* source, int32_t start, int32
                 da = _mm256_blendv_ps(kAlpha(aa), old[3], f);
             }
             FormulaT<Fm, Avx2Ops>(s, sa, l, d, da);
-            _mm256_store_ps(ch.fr[0] + i, _mm256_blendv_ps(old[0], d[0], apply));
-            _mm256_store_ps(ch.fr[1] + i, _mm256_blendv_ps(old[1], d[1], apply));
-            _mm256_store_ps(ch.fr[2] + i, _mm256_blendv_ps(old[2], d[2], apply));
-            _mm256_store_ps(ch.fr[3] + i, _mm256_blendv_ps(old[3], da, apply));
+            StoreFloat(ch, i, old, d, da, apply);
             anyFloat = true;
         }
         // isFloat: set where the formula ran, cleared where an integer result was written.
@@ -351,9 +355,36 @@ void Avx2PackMixed(const ChunkState& ch, uint8_t* out, int32_t count, const int3
         fallback(context, i, count - i);
 }
 
+// Each pixel's three bytes repeated across a 32-byte register (ten copies and two bytes of an
+// eleventh), stored every 8 output pixels: a store's bytes past its pixel's last copy are overwritten
+// by the next pixel's stores, which start there and reach at least as far. Near the row's end, where a
+// 32-byte store would pass 3 x columns, the bytes are written one pixel at a time.
+void Avx2Replicate(const uint8_t* pixels, int64_t n, uint8_t* out, int64_t first, int64_t end, int64_t columns)
+{
+    const __m256i repeat = _mm256_setr_epi8(0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0,
+                                            1, 2, 0, 1, 2, 0, 1);
+    // The last output column a 32-byte store may start at: 3 x o + 32 <= 3 x columns.
+    const int64_t wideEnd = columns - 11;
+    int64_t o = first;
+    for (int64_t i = 0; o < end; ++i) {
+        uint32_t px;
+        std::memcpy(&px, pixels + 3 * i, 4);
+        const int64_t stop = (first / n + i + 1) * n < end ? (first / n + i + 1) * n : end;
+        const __m256i copies = _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int32_t>(px)), repeat);
+        for (; o < stop && o <= wideEnd; o += 8)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 3 * o), copies);
+        if (o >= stop) {
+            o = stop;
+            continue;
+        }
+        for (; o < stop; ++o)
+            std::memcpy(out + 3 * o, &px, 3);
+    }
+}
+
 RowKernels MakeAvx2Kernels() noexcept
 {
-    RowKernels k{&Avx2OpaqueNormal, &Avx2Background, &Avx2Pack, &Avx2PackMixed, {}, {}};
+    RowKernels k{&Avx2OpaqueNormal, &Avx2Background, &Avx2Pack, &Avx2PackMixed, &Avx2Replicate, {}, {}};
     k.colour[engine::kNormal] = &Avx2ColourSpan<engine::kNormal>;
     k.colour[engine::kMultiply] = &Avx2ColourSpan<engine::kMultiply>;
     k.colour[engine::kScreen] = &Avx2ColourSpan<engine::kScreen>;

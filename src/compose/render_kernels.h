@@ -64,11 +64,18 @@ using ColourSpanFn = bool (*)(ChunkState& chunk, const uint16_t* source, int32_t
 using PackMixedFn = void (*)(const ChunkState& chunk, uint8_t* out, int32_t count, const int32_t* columns,
                              int32_t row, FallbackFn fallback, void* context);
 
+// Enlargement: output columns [first, end) of a row of `columns` output pixels, where output column
+// o shows pixels[o / n - first / n] (3 bytes B, G, R each; one readable byte after the last). Writes
+// exactly the bytes 3 x first .. 3 x end of out and nothing after 3 x columns.
+using ReplicateFn = void (*)(const uint8_t* pixels, int64_t n, uint8_t* out, int64_t first, int64_t end,
+                             int64_t columns);
+
 struct RowKernels {
     OpaqueNormalFn opaqueNormal;
     BackgroundFn background;
     PackFn pack;
     PackMixedFn packMixed; // null: the finishing loop does it
+    ReplicateFn replicate;
     FormulaSpanFn formula[engine::kModeCount]; // by formula number (FormulaOf); null where unused
     ColourSpanFn colour[engine::kModeCount];   // by formula number; null where there is none
 };

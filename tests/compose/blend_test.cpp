@@ -180,3 +180,62 @@ TEST(BlendFloat, ResultsStayInRangeAndOutOfRangeModesAreNormal)
     BlendFloat(kNormal, c, 0x8000, b);
     EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0);
 }
+
+namespace {
+
+// The opaque-backdrop form against the general formula with Da = 1, for one formula: every weight,
+// each with colour triples from a fixed list of edge values and random ones.
+template <int32_t Fm>
+void CheckOverOpaque()
+{
+    static const uint32_t kEdges[] = {0, 1, 0x00FF, 0x7F80, 0x8000, 0xFEFF, 0xFF00, 0xFFFF};
+    uint32_t seed = 99;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) & 0xFFFF;
+    };
+    for (uint32_t w = 0; w <= 0xFFFF; ++w) {
+        const float sa = FromAlpha16(w);
+        const OpaqueAlphaT<ScalarOps> alpha = OverOpaqueAlphaT<Fm, ScalarOps>(sa);
+        for (int k = 0; k < 12; ++k) {
+            uint32_t c[3], b[3];
+            for (int i = 0; i < 3; ++i) {
+                c[i] = k < 8 ? kEdges[(k + i) % 8] : next();
+                b[i] = k < 8 ? kEdges[(7 - k + 2 * i) % 8] : next();
+            }
+            const float s[3] = {FromColour16(c[0]), FromColour16(c[1]), FromColour16(c[2])};
+            const float l = Luminance(c);
+            float general[3] = {FromColour16(b[0]), FromColour16(b[1]), FromColour16(b[2])};
+            float generalAlpha = 1.0f;
+            FormulaT<Fm, ScalarOps>(s, sa, l, general, generalAlpha);
+            float opaque[3] = {FromColour16(b[0]), FromColour16(b[1]), FromColour16(b[2])};
+            OverOpaqueColourT<Fm, ScalarOps>(s, alpha, l, opaque);
+            ASSERT_EQ(std::memcmp(general, opaque, sizeof general), 0) << "formula " << Fm << " w " << w << " case " << k;
+            ASSERT_EQ(std::memcmp(&generalAlpha, &alpha.na, 4), 0) << "formula " << Fm << " w " << w;
+        }
+    }
+}
+
+} // namespace
+
+// Over an opaque stored destination the merge runs the formulas in a shorter form (Da = 1 folded in,
+// the weight's part once per run of equal weights): it must give the general form's bits.
+TEST(BlendFloat, OpaqueBackdropFormGivesTheGeneralBits)
+{
+    CheckOverOpaque<kNormal>();
+    CheckOverOpaque<kMultiply>();
+    CheckOverOpaque<kScreen>();
+    CheckOverOpaque<kDarken>();
+    CheckOverOpaque<kLighten>();
+    CheckOverOpaque<kDifference>();
+    CheckOverOpaque<kExclusion>();
+    CheckOverOpaque<kOverlay>();
+    CheckOverOpaque<kHardLight>();
+    CheckOverOpaque<kSoftLight>();
+    CheckOverOpaque<kDodge>();
+    CheckOverOpaque<kBurn>();
+    CheckOverOpaque<kAdd>();
+    CheckOverOpaque<kSubtract>();
+    CheckOverOpaque<kTexturize>();
+    CheckOverOpaque<kTexturize2>();
+}

@@ -324,7 +324,9 @@ TEST_F(RenderTest, ReductionDdaAndMaskRow)
     ASSERT_EQ(e.columns, 40);
     ASSERT_EQ(e.rows, 32);
     std::vector<uint8_t> out(3 * 40 * 32);
+    const uint64_t before = compose::compositedPixels;
     TAV_Render(out.data(), 3 * 40, 0, 0, 100, 80);
+    EXPECT_EQ(compose::compositedPixels - before, 40u * 32u); // only the sampled pixels
     const int32_t wantColumns[] = {0, 2, 5, 7, 10, 12, 15};
     for (int32_t i = 0; i < 7; ++i)
         EXPECT_EQ(out[3 * i + 2], wantColumns[i]) << i;
@@ -355,7 +357,7 @@ TEST_F(RenderTest, EnlargementMatchesPerPixelLookup)
     Fill(3, {0x9000, 0x7000, 0xFFFF, 0xA000});
     const std::vector<uint8_t> one = RenderAll();
     const int32_t oneColumns = columns;
-    for (int32_t n : {2, 3, 8}) {
+    for (int32_t n : {2, 3, 5, 8, 11, 16}) {
         SCOPED_TRACE(n);
         TAV_SetScale(n, 1.0f / static_cast<float>(n));
         const int32_t x0 = 5, y0 = 3;

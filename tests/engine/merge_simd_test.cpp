@@ -27,22 +27,22 @@ uint16_t Draw(std::mt19937& random, bool alpha)
     return static_cast<uint16_t>(random());
 }
 
-// The vector forms turn 16-bit values (and colour sums) into the formulas' quotients with a
-// product by the reciprocal and one fused correction step instead of a division: that must be the
-// single-precision quotient for every value they can meet.
-TEST(MergeSimd, CorrectedReciprocalGivesTheSinglePrecisionQuotientForEveryValue)
+// The vector forms turn 16-bit values (and colour sums) into the formulas' quotients without a
+// division: the product by the reciprocal split into two floats, x x hi + (x x lo) in one fused
+// rounding. That must be the single-precision quotient for every value they can meet.
+TEST(MergeSimd, SplitReciprocalGivesTheSinglePrecisionQuotientForEveryValue)
 {
     struct Case {
         float divisor;
         uint32_t values;
     };
     for (const Case& c : {Case{65280.0f, 65536}, Case{65535.0f, 65536}, Case{195840.0f, 3 * 65535 + 1}}) {
-        const float reciprocal = 1.0f / c.divisor;
+        const float hi = 1.0f / c.divisor;
+        const float lo = static_cast<float>(1.0 / static_cast<double>(c.divisor) - static_cast<double>(hi));
         for (uint32_t x = 0; x < c.values; ++x) {
             const float xf = static_cast<float>(x);
             const float quotient = xf / c.divisor;
-            const float q = xf * reciprocal;
-            const float product = std::fma(std::fma(-q, c.divisor, xf), reciprocal, q);
+            const float product = std::fma(xf, hi, xf * lo);
             ASSERT_EQ(std::memcmp(&quotient, &product, 4), 0) << c.divisor << " " << x;
         }
     }
@@ -68,6 +68,19 @@ TEST(MergeSimd, EveryModeOpacityMaskAndLockMatchesTheScalarReference)
                 }
                 for (size_t i = 0; i < start.size(); ++i)
                     start[i] = Draw(random, i % 4 == 3);
+                // Every row but a third lands on opaque destination pixels, and every third source row
+                // has one weight over a stretch and then another: the opaque-destination path and its
+                // weight cache, filled, reused and refilled.
+                for (int32_t y = 2; y < 2 + kHeight; ++y)
+                    if (y % 3 != 0)
+                        for (int32_t x = 0; x < kDestStride / 4; ++x)
+                            start[static_cast<size_t>(y * kDestStride + 4 * x + 3)] = 0xFFFF;
+                for (int32_t y = 1; y < 1 + kHeight; ++y)
+                    if (y % 3 == 2) {
+                        const uint16_t first = Draw(random, true), second = Draw(random, true);
+                        for (int32_t x = 0; x < kSourceStride / 4; ++x)
+                            source[static_cast<size_t>(y * kSourceStride + 4 * x + 3)] = x < 27 ? first : second;
+                    }
                 reference = start;
                 simd = start;
                 for (uint8_t vector : {0, 1}) {
