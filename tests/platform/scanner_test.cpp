@@ -1,5 +1,6 @@
 // Scanners through SANE's own test backend, enabled for each test by a private configuration
 // directory (SANE_CONFIG_DIR) whose dll.conf lists only that backend.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sane/sane.h>
 #include <sys/stat.h>
@@ -18,13 +19,40 @@ namespace {
 
 using tav::io::NewRGBA;
 
-using tav::test::UseSaneConfig;
+// SANE's test backend reads in a thread that sane_cancel ends with pthread_cancel; a thread caught
+// mid-read leaves its buffer behind. That leak is the backend's, so the leak checker is told to pass
+// over it, and the backend is kept mapped after sane_exit so that the checker can tell whose it is.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions()
+{
+    return "leak:libsane-test.so\n";
+}
 
-// The test backend at 50 dpi over 80 x 100 mm, drawing its colour pattern.
+void KeepTestBackendMapped()
+{
+    static const bool kept = [] {
+        Dl_info info{};
+        if (!dladdr(reinterpret_cast<void*>(&sane_init), &info) || !info.dli_fname)
+            return false;
+        std::string dir = info.dli_fname;
+        dir.resize(dir.rfind('/'));
+        return dlopen((dir + "/sane/libsane-test.so.1").c_str(), RTLD_NOW | RTLD_NODELETE) != nullptr;
+    }();
+    ASSERT_TRUE(kept) << "SANE's test backend was not found beside libsane";
+}
+
+void UseSaneConfig(const std::string& backends, const std::string& testSettings)
+{
+    KeepTestBackendMapped();
+    tav::test::UseSaneConfig(backends, testSettings);
+}
+
+// The test backend at 50 dpi over 80 x 100 mm, drawing its colour pattern. The backend stays loaded
+// across SANE sessions and keeps every setting a file once gave, so each file states them all; the
+// case's own lines come last and win.
 std::string Settings(const std::string& extra)
 {
     return "number_of_devices 2\nresolution 50\ntest-picture \"Color pattern\"\ntl_x 0\ntl_y 0\nbr_x 80\n"
-           "br_y 100\n" +
+           "br_y 100\nmode Gray\ndepth 8\nthree-pass false\nthree-pass-order RGB\nhand-scanner false\n" +
            extra;
 }
 
