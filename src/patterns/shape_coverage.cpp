@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <initializer_list>
 
 namespace tav::patterns {
 
@@ -45,7 +47,166 @@ inline double Soft(double r, double d) noexcept
 // Antialiased edge: full inside radius - 1/2, none beyond radius + 1/2.
 inline double Edge(double radius, double distance) noexcept { return std::clamp(radius + 0.5 - distance, 0.0, 1.0); }
 
+// Where a primitive's pixels go: into the plane, or merged into the picture with an ink.
+struct PlaneOut {
+    ShapeCoverage& shape;
+    void Part(size_t i, float c) noexcept { shape.Raise(i, c); }
+    void Run(size_t from, size_t to) noexcept
+    {
+        for (size_t i = from; i < to; ++i)
+            shape.Raise(i, 1.0f);
+    }
+};
+
+template <bool kNormal>
+struct InkOut {
+    const Ink& ink;
+    void Part(size_t i, float c) noexcept { ink.Merge<kNormal>(i, c); }
+    void Run(size_t from, size_t to) noexcept { ink.MergeRun<kNormal>(from, to); }
+};
+
+// Gathers fully covered pixels into runs of the row (a primitive covers each pixel once, so runs and
+// partly covered pixels may go out in any order).
+template <class Out>
+struct Runs {
+    Out out;
+    size_t start = 0, end = 0;
+    void Full(size_t i) noexcept
+    {
+        if (i != end) {
+            Flush();
+            start = i;
+        }
+        end = i + 1;
+    }
+    // Coverage k as the plane keeps it (at most 1).
+    void Cover(size_t i, double k) noexcept
+    {
+        if (k >= 1.0)
+            Full(i);
+        else
+            out.Part(i, static_cast<float>(k));
+    }
+    void Flush() noexcept
+    {
+        if (end > start)
+            out.Run(start, end);
+        start = end;
+    }
+};
+
+// Columns from .. to (inclusive), known fully covered, as integers: the interval less a pixel at each
+// end, so rounding in the bounds never takes in a pixel the exact test would not cover fully.
+struct Full {
+    int32_t from = 1, to = 0;
+};
+inline Full Inside(double low, double high, int32_t w) noexcept
+{
+    if (!(high - low > 2))
+        return {};
+    return {static_cast<int32_t>(std::clamp(std::ceil(low) + 1, -1.0, w + 1.0)),
+            static_cast<int32_t>(std::clamp(std::floor(high) - 1, -1.0, w + 1.0))};
+}
+// The chord of half-width sqrt(half2) about c, less the margins.
+inline Full Chord(double c, double half2, int32_t w) noexcept
+{
+    if (!(half2 > 0))
+        return {};
+    const double half = std::sqrt(half2);
+    return Inside(c - half, c + half, w);
+}
+
+// Row columns left .. right: the fully covered intervals (ascending, disjoint) as runs, the others
+// through pixel(x).
+template <class Out, class Pixel>
+void Sweep(Out& out, size_t row, int32_t left, int32_t right, std::initializer_list<Full> full, Pixel&& pixel) noexcept
+{
+    int32_t x = left;
+    for (const Full& f : full) {
+        const int32_t a = std::max(f.from, x), b = std::min(f.to, right);
+        if (a > b)
+            continue;
+        for (; x < a; ++x)
+            pixel(x);
+        out.Flush();
+        out.out.Run(row + static_cast<size_t>(a), row + static_cast<size_t>(b) + 1);
+        x = b + 1;
+    }
+    for (; x <= right; ++x)
+        pixel(x);
+}
+
 } // namespace
+
+template <bool kNormal>
+void Ink::MergeRun(size_t from, size_t to) const noexcept
+{
+    const int32_t q = Weight(1.0f);
+    if (q <= 0)
+        return;
+    if (kNormal && q >= 4096) {
+        // At full weight the merge gives the colour and opaque alpha.
+        const uint8_t bytes[4] = {static_cast<uint8_t>(s[0]), static_cast<uint8_t>(s[1]), static_cast<uint8_t>(s[2]), 255};
+        uint32_t value;
+        std::memcpy(&value, bytes, 4);
+        for (size_t i = from; i < to; ++i)
+            std::memcpy(px + i * 4, &value, 4);
+        return;
+    }
+    for (size_t i = from; i < to; ++i)
+        MergeWeighted<kNormal>(i, q);
+}
+
+template <class Draw>
+void ShapeCoverage::Dispatch(Draw&& draw) noexcept
+{
+    if (!ink) {
+        Runs<PlaneOut> runs{PlaneOut{*this}};
+        draw(runs);
+        runs.Flush();
+    } else if (ink->Normal()) {
+        Runs<InkOut<true>> runs{InkOut<true>{*ink}};
+        draw(runs);
+        runs.Flush();
+    } else {
+        Runs<InkOut<false>> runs{InkOut<false>{*ink}};
+        draw(runs);
+        runs.Flush();
+    }
+}
+
+void ShapeCoverage::DrainInto(const Ink& with) noexcept
+{
+    if (with.Normal())
+        Drain([&](uint32_t i, float c) { with.Merge<true>(i, c); });
+    else
+        Drain([&](uint32_t i, float c) { with.Merge<false>(i, c); });
+}
+
+void ShapeCoverage::Disc(double cx, double cy, double r, bool soft) noexcept
+{
+    Dispatch([&](auto& out) { DiscTo(out, cx, cy, r, soft); });
+}
+
+void ShapeCoverage::Capsule(double ax, double ay, double bx, double by, double radius) noexcept
+{
+    Dispatch([&](auto& out) { CapsuleTo(out, ax, ay, bx, by, radius); });
+}
+
+void ShapeCoverage::Ring(double cx, double cy, double inner, double outer) noexcept
+{
+    Dispatch([&](auto& out) { RingTo(out, cx, cy, inner, outer); });
+}
+
+void ShapeCoverage::Frame(double left, double top, double right, double bottom, double radius) noexcept
+{
+    Dispatch([&](auto& out) { FrameTo(out, left, top, right, bottom, radius); });
+}
+
+void ShapeCoverage::Box(int32_t left, int32_t top, int32_t right, int32_t bottom) noexcept
+{
+    Dispatch([&](auto& out) { BoxTo(out, left, top, right, bottom); });
+}
 
 bool ShapeCoverage::Begin(int32_t width, int32_t height)
 {
@@ -59,7 +220,8 @@ bool ShapeCoverage::Begin(int32_t width, int32_t height)
     return true;
 }
 
-void ShapeCoverage::Disc(double cx, double cy, double r, bool soft) noexcept
+template <class Out>
+void ShapeCoverage::DiscTo(Out& out, double cx, double cy, double r, bool soft) noexcept
 {
     // Decision: a stamp is never wider than twice the larger side, and centres far outside are
     // skipped (nothing of them would show).
@@ -75,20 +237,23 @@ void ShapeCoverage::Disc(double cx, double cy, double r, bool soft) noexcept
         const size_t row = static_cast<size_t>(y) * static_cast<size_t>(w);
         // Inside r - 1/2 the hard edge is full without a square root.
         const double full2 = !soft && r > 0.5 ? (r - 0.5) * (r - 0.5) : -1.0;
-        for (int32_t x = left; x <= right; ++x) {
+        // The soft edge is full within 0.6 r.
+        const Full inside = Chord(cx, (soft ? 0.36 * r * r : full2) - dy * dy, w);
+        Sweep(out, row, left, right, {inside}, [&](int32_t x) {
             const double dx = x - cx, d2 = dx * dx + dy * dy;
             if (d2 <= full2) {
-                CoverInside(row + static_cast<size_t>(x), 1.0);
-                continue;
+                out.Full(row + static_cast<size_t>(x));
+                return;
             }
             const double d = std::sqrt(d2), k = soft ? Soft(r, d) : Edge(r, d);
             if (k > 0)
-                CoverInside(row + static_cast<size_t>(x), k);
-        }
+                out.Cover(row + static_cast<size_t>(x), k);
+        });
     });
 }
 
-void ShapeCoverage::Capsule(double ax, double ay, double bx, double by, double radius) noexcept
+template <class Out>
+void ShapeCoverage::CapsuleTo(Out& out, double ax, double ay, double bx, double by, double radius) noexcept
 {
     const double side = std::max(w, h);
     const double r = std::clamp(radius, 0.5, 2 * side);
@@ -97,7 +262,7 @@ void ShapeCoverage::Capsule(double ax, double ay, double bx, double by, double r
         return;
     const double length = std::hypot(bx - ax, by - ay);
     if (length < 1e-9) {
-        Disc(ax, ay, r, false);
+        DiscTo(out, ax, ay, r, false);
         return;
     }
     const double ux = (bx - ax) / length, uy = (by - ay) / length;
@@ -123,12 +288,13 @@ void ShapeCoverage::Capsule(double ax, double ay, double bx, double by, double r
             const double t = std::clamp(px * ux + along, 0.0, length);
             const double ex = px - t * ux, ey = py - t * uy, d2 = ex * ex + ey * ey;
             if (d2 < r2out)
-                CoverInside(row + static_cast<size_t>(x), d2 <= r2in ? 1.0 : Edge(r, std::sqrt(d2)));
+                out.Cover(row + static_cast<size_t>(x), d2 <= r2in ? 1.0 : Edge(r, std::sqrt(d2)));
         }
     }
 }
 
-void ShapeCoverage::Ring(double cx, double cy, double inner, double outer) noexcept
+template <class Out>
+void ShapeCoverage::RingTo(Out& out, double cx, double cy, double inner, double outer) noexcept
 {
     const double side = std::max(w, h);
     outer = std::clamp(outer, 0.5, 2 * side);
@@ -151,19 +317,25 @@ void ShapeCoverage::Ring(double cx, double cy, double inner, double outer) noexc
             const size_t row = static_cast<size_t>(y) * static_cast<size_t>(w);
             // Locals, so the loop keeps them in registers across the stores it makes.
             const double centre = cx, dy2 = dy * dy, o2 = out2, i2 = in2, fo2 = fullOut2, fi2 = fullIn2;
-            for (int32_t x = left; x <= right; ++x) {
+            // Full between the two radii' chords on each side of the centre.
+            Full before, after;
+            if (fo2 - dy2 > 0) {
+                const double o = std::sqrt(fo2 - dy2), i = fi2 - dy2 > 0 ? std::sqrt(fi2 - dy2) : 0.0;
+                before = Inside(centre - o, centre - i, w), after = Inside(centre + i, centre + o, w);
+            }
+            Sweep(out, row, left, right, {before, after}, [&](int32_t x) {
                 const double dx = x - centre, d2 = dx * dx + dy2;
                 if (d2 >= o2 || d2 <= i2)
-                    continue;
+                    return;
                 if (d2 <= fo2 && d2 >= fi2) {
-                    CoverInside(row + static_cast<size_t>(x), 1.0);
-                    continue;
+                    out.Full(row + static_cast<size_t>(x));
+                    return;
                 }
                 const double d = std::sqrt(d2);
                 const double k = std::min(Edge(outer, d), std::clamp(d - inner + 0.5, 0.0, 1.0));
                 if (k > 0)
-                    CoverInside(row + static_cast<size_t>(x), k);
-            }
+                    out.Cover(row + static_cast<size_t>(x), k);
+            });
         };
         if (skip < 0) {
             run(cx - half, cx + half);
@@ -174,7 +346,8 @@ void ShapeCoverage::Ring(double cx, double cy, double inner, double outer) noexc
     });
 }
 
-void ShapeCoverage::Frame(double left, double top, double right, double bottom, double radius) noexcept
+template <class Out>
+void ShapeCoverage::FrameTo(Out& out, double left, double top, double right, double bottom, double radius) noexcept
 {
     const double side = std::max(w, h);
     const double r = std::clamp(radius, 0.5, 2 * side), reach = r + 0.5;
@@ -202,7 +375,7 @@ void ShapeCoverage::Frame(double left, double top, double right, double bottom, 
                     d2 = d * d;
                 }
                 if (d2 < reach * reach)
-                    CoverInside(row + static_cast<size_t>(x), d2 <= r2in ? 1.0 : Edge(r, std::sqrt(d2)));
+                    out.Cover(row + static_cast<size_t>(x), d2 <= r2in ? 1.0 : Edge(r, std::sqrt(d2)));
             }
         };
         // Rows that cross the top or bottom edge's band take the whole width; the others only the two
@@ -216,11 +389,18 @@ void ShapeCoverage::Frame(double left, double top, double right, double bottom, 
     }
 }
 
-void ShapeCoverage::Box(int32_t left, int32_t top, int32_t right, int32_t bottom) noexcept
+template <class Out>
+void ShapeCoverage::BoxTo(Out& out, int32_t left, int32_t top, int32_t right, int32_t bottom) noexcept
 {
-    for (int32_t y = std::max({top, 0, clipTop}); y <= std::min({bottom, h - 1, clipBottom}) && !Spent(); ++y)
-        for (int32_t x = std::max(left, 0); x <= std::min(right, w - 1); ++x)
-            Cover(x, y, 1.0);
+    const int32_t a = std::max(left, 0), b = std::min(right, w - 1);
+    for (int32_t y = std::max({top, 0, clipTop}); y <= std::min({bottom, h - 1, clipBottom}) && !Spent(); ++y) {
+        if (b < a)
+            continue;
+        budget -= b - a + 1;
+        const size_t row = static_cast<size_t>(y) * static_cast<size_t>(w);
+        out.Flush();
+        out.out.Run(row + static_cast<size_t>(a), row + static_cast<size_t>(b) + 1);
+    }
 }
 
 } // namespace tav::patterns

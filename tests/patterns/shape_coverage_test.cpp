@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <vector>
 #include <gtest/gtest.h>
 
 namespace {
@@ -65,6 +66,24 @@ TEST(ShapeCoverage, SpansEqualAnEveryPixelEvaluation)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // Drawn straight into a picture with an ink (runs for the full pixels), the shape gives the
+        // bytes of its plane merged pixel by pixel, for the normal merge and a blend, at full and part
+        // opacity.
+        for (const int32_t mode : {12, 2})
+            for (const float opacity : {1.0f, 0.6f}) {
+                std::vector<uint8_t> direct(kW * kH * 4), merged;
+                for (size_t i = 0; i < direct.size(); ++i)
+                    direct[i] = static_cast<uint8_t>(i * 37 % 251);
+                merged = direct;
+                ShapeCoverage plane, straight;
+                ASSERT_TRUE(plane.Begin(kW, kH) && straight.Begin(kW, kH));
+                const tav::bindings::Ink ink{direct.data(), mode, {200, 30, 120}, opacity};
+                straight.ink = &ink;
+                c.draw(straight);
+                c.draw(plane);
+                plane.DrainInto(tav::bindings::Ink{merged.data(), mode, {200, 30, 120}, opacity});
+                EXPECT_EQ(direct, merged) << "mode " << mode << ", opacity " << opacity;
+            }
         ShapeCoverage shape;
         ASSERT_TRUE(shape.Begin(kW, kH));
         c.draw(shape);
