@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <initializer_list>
 
 namespace tav::patterns {
@@ -114,6 +115,42 @@ inline Full Chord(double c, double half2, int32_t w) noexcept
         return {};
     const double half = std::sqrt(half2);
     return Inside(c - half, c + half, w);
+}
+
+// The columns of row y within distance `in` of the segment a-b (unit direction u, the given length):
+// the chords of the two end discs and of the strip along the segment, which meet in one interval.
+inline Full Interior(double ax, double ay, double bx, double by, double ux, double uy, double length, double in,
+                     int32_t y, int32_t w) noexcept
+{
+    if (!(in > 0))
+        return {};
+    const double py = y - ay;
+    Full f = Chord(ax, in * in - py * py, w);
+    const auto join = [&f](Full g) {
+        if (g.from > g.to)
+            return;
+        f = f.from > f.to ? g : Full{std::min(f.from, g.from), std::max(f.to, g.to)};
+    };
+    join(Chord(bx, in * in - (y - by) * (y - by), w));
+    // The strip: |(p - a) x u| <= in and 0 <= (p - a) . u <= length, as a range of x - ax.
+    double low = -1e18, high = 1e18;
+    const auto limit = [&](double k, double c, double from, double to) {
+        // from <= k (x - ax) + c <= to
+        if (std::fabs(k) < 1e-9) {
+            if (c < from || c > to)
+                low = 1, high = -1;
+            return;
+        }
+        double l = (from - c) / k, h = (to - c) / k;
+        if (l > h)
+            std::swap(l, h);
+        low = std::max(low, l), high = std::min(high, h);
+    };
+    limit(uy, -py * ux, -in, in);
+    limit(ux, py * uy, 0.0, length);
+    if (low < high)
+        join(Inside(ax + low, ax + high, w));
+    return f;
 }
 
 // Row columns left .. right: the fully covered intervals (ascending, disjoint) as runs, the others
@@ -283,13 +320,13 @@ void ShapeCoverage::CapsuleTo(Out& out, double ax, double ay, double bx, double 
         budget -= right - left + 1;
         const double py = y - ay, along = py * uy;
         const size_t row = static_cast<size_t>(y) * static_cast<size_t>(w);
-        for (int32_t x = left; x <= right; ++x) {
+        Sweep(out, row, left, right, {Interior(ax, ay, bx, by, ux, uy, length, r - 0.5, y, w)}, [&](int32_t x) {
             const double px = x - ax;
             const double t = std::clamp(px * ux + along, 0.0, length);
             const double ex = px - t * ux, ey = py - t * uy, d2 = ex * ex + ey * ey;
             if (d2 < r2out)
                 out.Cover(row + static_cast<size_t>(x), d2 <= r2in ? 1.0 : Edge(r, std::sqrt(d2)));
-        }
+        });
     }
 }
 
@@ -360,11 +397,25 @@ void ShapeCoverage::FrameTo(Out& out, double left, double top, double right, dou
     for (int32_t y = firstRow; y <= lastRow && !Spent(); ++y) {
         const double dyOut = std::max({top - y, 0.0, y - bottom}), dyIn = std::min(y - top, bottom - y);
         const size_t row = static_cast<size_t>(y) * static_cast<size_t>(w);
+        // Fully covered within r - 1/2 of the outline: above or below the box one stretch about it, in
+        // the band of the top or bottom edge the whole width, else the two side bands.
+        Full first, second;
+        if (r > 0.5) {
+            const double in = r - 0.5;
+            const double half2 = in * in - dyOut * dyOut;
+            if (dyOut > 0) {
+                if (half2 > 0)
+                    first = Inside(left - std::sqrt(half2), right + std::sqrt(half2), w);
+            } else if (dyIn <= in)
+                first = Inside(left - in, right + in, w);
+            else
+                first = Inside(left - in, left + in, w), second = Inside(right - in, right + in, w);
+        }
         const auto run = [&](double from, double to) {
             int32_t a, b;
             ColumnRange(from, to, w, a, b);
             budget -= b - a + 1;
-            for (int32_t x = a; x <= b; ++x) {
+            Sweep(out, row, a, b, {first, second}, [&](int32_t x) {
                 // Distance to the outline: outside the box to the box, inside to the nearest edge.
                 const double dxOut = std::max({left - x, 0.0, x - right});
                 double d2;
@@ -376,7 +427,7 @@ void ShapeCoverage::FrameTo(Out& out, double left, double top, double right, dou
                 }
                 if (d2 < reach * reach)
                     out.Cover(row + static_cast<size_t>(x), d2 <= r2in ? 1.0 : Edge(r, std::sqrt(d2)));
-            }
+            });
         };
         // Rows that cross the top or bottom edge's band take the whole width; the others only the two
         // side bands.

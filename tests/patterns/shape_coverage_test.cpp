@@ -27,6 +27,16 @@ double SegmentDistance(double px, double py, double ax, double ay, double bx, do
     return std::hypot(px - ax - t * ux, py - ay - t * uy);
 }
 
+// Distance to the outline of the box left .. right x top .. bottom.
+double OutlineDistance(double x, double y, double left, double top, double right, double bottom)
+{
+    double d = 1e9;
+    for (const auto& [ax, ay, bx, by] : {std::array{left, top, right, top}, std::array{right, top, right, bottom},
+                                          std::array{right, bottom, left, bottom}, std::array{left, bottom, left, top}})
+        d = std::min(d, SegmentDistance(x, y, ax, ay, bx, by));
+    return d;
+}
+
 TEST(ShapeCoverage, SpansEqualAnEveryPixelEvaluation)
 {
     struct Case {
@@ -48,19 +58,19 @@ TEST(ShapeCoverage, SpansEqualAnEveryPixelEvaluation)
          [](double x, double y) { return Edge(0.5, SegmentDistance(x, y, -20.0, 33.3, 120.0, 35.1)); }},
         {"diagonal capsule", [](ShapeCoverage& s) { s.Capsule(5.5, 60.5, 70.0, 4.0, 6.0); },
          [](double x, double y) { return Edge(6.0, SegmentDistance(x, y, 5.5, 60.5, 70.0, 4.0)); }},
+        {"thick upright capsule", [](ShapeCoverage& s) { s.Capsule(30.0, 5.0, 30.0, 60.0, 9.5); },
+         [](double x, double y) { return Edge(9.5, SegmentDistance(x, y, 30.0, 5.0, 30.0, 60.0)); }},
+        {"thick level capsule", [](ShapeCoverage& s) { s.Capsule(10.0, 35.0, 85.0, 35.0, 12.0); },
+         [](double x, double y) { return Edge(12.0, SegmentDistance(x, y, 10.0, 35.0, 85.0, 35.0)); }},
         {"ring", [](ShapeCoverage& s) { s.Ring(50.0, 35.0, 20.0, 26.0); },
          [](double x, double y) {
              const double d = std::hypot(x - 50, y - 35);
              return std::min(Edge(26.0, d), std::clamp(d - 20.0 + 0.5, 0.0, 1.0));
          }},
         {"frame", [](ShapeCoverage& s) { s.Frame(12.5, 8.2, 70.3, 52.0, 4.0); },
-         [](double x, double y) {
-             double d = 1e9;
-             for (const auto& [ax, ay, bx, by] : {std::array{12.5, 8.2, 70.3, 8.2}, std::array{70.3, 8.2, 70.3, 52.0},
-                                                   std::array{70.3, 52.0, 12.5, 52.0}, std::array{12.5, 52.0, 12.5, 8.2}})
-                 d = std::min(d, SegmentDistance(x, y, ax, ay, bx, by));
-             return Edge(4.0, d);
-         }},
+         [](double x, double y) { return Edge(4.0, OutlineDistance(x, y, 12.5, 8.2, 70.3, 52.0)); }},
+        {"thick frame", [](ShapeCoverage& s) { s.Frame(20.5, 15.5, 60.0, 40.0, 9.0); },
+         [](double x, double y) { return Edge(9.0, OutlineDistance(x, y, 20.5, 15.5, 60.0, 40.0)); }},
         {"box", [](ShapeCoverage& s) { s.Box(-3, 60, 10, 90); },
          [](double x, double y) { return x <= 10 && y >= 60 ? 1.0 : 0.0; }},
     };
