@@ -52,10 +52,11 @@ inline double Edge(double radius, double distance) noexcept { return std::clamp(
 struct PlaneOut {
     ShapeCoverage& shape;
     void Part(size_t i, float c) noexcept { shape.Raise(i, c); }
-    void Run(size_t from, size_t to) noexcept
+    void Run(size_t from, size_t to) noexcept { std::fill(shape.cover.data + from, shape.cover.data + to, 1.0f); }
+    void Row(size_t row, int32_t left, int32_t right) noexcept
     {
-        for (size_t i = from; i < to; ++i)
-            shape.Raise(i, 1.0f);
+        if (left <= right)
+            shape.Mark(static_cast<int32_t>(row / static_cast<size_t>(shape.w)), left, right);
     }
 };
 
@@ -64,6 +65,7 @@ struct InkOut {
     const Ink& ink;
     void Part(size_t i, float c) noexcept { ink.Merge<kNormal>(i, c); }
     void Run(size_t from, size_t to) noexcept { ink.MergeRun<kNormal>(from, to); }
+    void Row(size_t, int32_t, int32_t) noexcept {}
 };
 
 // Gathers fully covered pixels into runs of the row (a primitive covers each pixel once, so runs and
@@ -158,6 +160,7 @@ inline Full Interior(double ax, double ay, double bx, double by, double ux, doub
 template <class Out, class Pixel>
 void Sweep(Out& out, size_t row, int32_t left, int32_t right, std::initializer_list<Full> full, Pixel&& pixel) noexcept
 {
+    out.out.Row(row, left, right);
     int32_t x = left;
     for (const Full& f : full) {
         const int32_t a = std::max(f.from, x), b = std::min(f.to, right);
@@ -252,7 +255,10 @@ bool ShapeCoverage::Begin(int32_t width, int32_t height)
     if (!cover.Allocate(n))
         return false;
     std::fill(cover.data, cover.data + n, 0.0f);
-    touched.clear();
+    if (!reached.Allocate(static_cast<size_t>(std::max(height, 0))))
+        return false;
+    std::fill(reached.data, reached.data + std::max(height, 0), Reach{INT32_MAX, -1});
+    firstRow = INT32_MAX, lastRow = -1;
     budget = 2000 * static_cast<int64_t>(width) * height + 1000000;
     return true;
 }
@@ -339,6 +345,10 @@ void ShapeCoverage::RingTo(Out& out, double cx, double cy, double inner, double 
     if (Spent() || !(std::fabs(cx) < 8 * side && std::fabs(cy) < 8 * side))
         return;
     const double reach = outer + 0.5, hole = inner - 0.5;
+    // A ring whose hole holds the whole picture (less a pixel) covers nothing of it.
+    const double farX = std::max(cx, w - 1 - cx), farY = std::max(cy, h - 1 - cy);
+    if (hole > 1 && farX * farX + farY * farY < (hole - 1) * (hole - 1))
+        return;
     // Squared radii: nothing beyond outer + 1/2 or inside inner - 1/2, full between the inner + 1/2 and
     // outer - 1/2.
     const double out2 = reach * reach, in2 = hole > 0 ? hole * hole : -1.0;
@@ -450,6 +460,7 @@ void ShapeCoverage::BoxTo(Out& out, int32_t left, int32_t top, int32_t right, in
         budget -= b - a + 1;
         const size_t row = static_cast<size_t>(y) * static_cast<size_t>(w);
         out.Flush();
+        out.out.Row(row, a, b);
         out.out.Run(row + static_cast<size_t>(a), row + static_cast<size_t>(b) + 1);
     }
 }

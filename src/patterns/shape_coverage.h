@@ -1,9 +1,10 @@
 // Coverage of one generated shape: the largest coverage each pixel gets from the shape's parts, and the
-// list of the pixels it touched, so drawing and merging a shape cost what its pixels cost. The parts
+// stretch of each row its parts reached, so drawing and merging a shape cost what its pixels cost. The parts
 // are rasterised row span by row span: discs, thick segments (capsules), rings and boxes, each edge
 // antialiased over one pixel (coverage = clamp(radius + 1/2 - distance, 0, 1)).
 #pragma once
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <vector>
@@ -52,8 +53,14 @@ struct Ink {
 
 struct ShapeCoverage {
     int32_t w = 0, h = 0;
-    Buffer<float> cover;           // w x h, 0 where untouched
-    std::vector<uint32_t> touched; // indices whose coverage became non-zero, each once
+    Buffer<float> cover; // w x h, 0 where untouched
+    // Columns reached[y].from .. to of each row may be covered (from > to where none), rows firstRow ..
+    // lastRow.
+    struct Reach {
+        int32_t from, to;
+    };
+    Buffer<Reach> reached;
+    int32_t firstRow = INT32_MAX, lastRow = -1;
     // Decision: a run evaluates at most 2000 x w x h + 10^6 pixels for its shapes; controls beyond the
     // slider range stop there instead of running for hours.
     int64_t budget = 0;
@@ -72,12 +79,7 @@ struct ShapeCoverage {
         --budget;
         if (x < 0 || y < 0 || x >= w || y >= h || !(k > 0))
             return;
-        CoverInside(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x), k);
-    }
-
-    // Cover without the bounds check or the budget count (callers clip and count a row at a time).
-    void CoverInside(size_t i, double k) noexcept
-    {
+        const size_t i = static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x);
         const float c = static_cast<float>(k < 1.0 ? k : 1.0);
         if (ink) {
             if (ink->Normal())
@@ -86,16 +88,18 @@ struct ShapeCoverage {
                 ink->Merge<false>(i, c);
             return;
         }
+        Mark(y, x, x);
         Raise(i, c);
     }
-    // The plane's coverage at i raised to c.
-    void Raise(size_t i, float c) noexcept
+    // Row y's columns from .. to (within the picture) may get coverage.
+    void Mark(int32_t y, int32_t from, int32_t to) noexcept
     {
-        if (cover.data[i] == 0.0f)
-            touched.push_back(static_cast<uint32_t>(i));
-        if (c > cover.data[i])
-            cover.data[i] = c;
+        Reach& r = reached.data[y];
+        r.from = std::min(r.from, from), r.to = std::max(r.to, to);
+        firstRow = std::min(firstRow, y), lastRow = std::max(lastRow, y);
     }
+    // The plane's coverage at i raised to c (in a marked stretch).
+    void Raise(size_t i, float c) noexcept { cover.data[i] = std::max(cover.data[i], c); }
 
     // Disc of radius r about (cx, cy); soft gives a solid core to 0.6 r and a smooth step to the rim
     // instead of the antialiased edge.
@@ -128,15 +132,23 @@ private:
     void Dispatch(Draw&& draw) noexcept;
 
 public:
-    // Calls f(index, coverage) for every touched pixel and clears the shape.
+    // Calls f(index, coverage) for every covered pixel and clears the shape.
     template <class F>
     void Drain(F&& f) noexcept
     {
-        for (const uint32_t i : touched) {
-            f(i, cover.data[i]);
-            cover.data[i] = 0.0f;
+        for (int32_t y = firstRow; y <= lastRow; ++y) {
+            Reach& r = reached.data[y];
+            const size_t row = static_cast<size_t>(y) * static_cast<size_t>(w);
+            for (int32_t x = r.from; x <= r.to; ++x) {
+                float& c = cover.data[row + static_cast<size_t>(x)];
+                if (c > 0.0f) {
+                    f(static_cast<uint32_t>(row + static_cast<size_t>(x)), c);
+                    c = 0.0f;
+                }
+            }
+            r = Reach{INT32_MAX, -1};
         }
-        touched.clear();
+        firstRow = INT32_MAX, lastRow = -1;
     }
 };
 

@@ -104,7 +104,6 @@ TEST(ShapeCoverage, SpansEqualAnEveryPixelEvaluation)
                 ASSERT_NEAR(shape.cover.data[y * kW + x], want, 1e-6) << x << ", " << y;
                 covered += want > 0;
             }
-        EXPECT_EQ(shape.touched.size(), covered) << "each touched pixel listed once";
         size_t drained = 0;
         shape.Drain([&](uint32_t, float k) { drained += k > 0; });
         EXPECT_EQ(drained, covered);
