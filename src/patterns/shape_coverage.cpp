@@ -119,40 +119,48 @@ inline Full Chord(double c, double half2, int32_t w) noexcept
     return Inside(c - half, c + half, w);
 }
 
-// The columns of row y within distance `in` of the segment a-b (unit direction u, the given length):
-// the chords of the two end discs and of the strip along the segment, which meet in one interval.
-inline Full Interior(double ax, double ay, double bx, double by, double ux, double uy, double length, double in,
-                     int32_t y, int32_t w) noexcept
+// The columns of row y within distance `radius` of the segment a-b (unit direction u, the given
+// length), as the hull of the chords of the two end discs and of the strip along the segment (which
+// meet, the shape being convex); false when the row misses it.
+inline bool Near(double ax, double ay, double bx, double by, double ux, double uy, double length, double radius,
+                 int32_t y, double& low, double& high) noexcept
 {
-    if (!(in > 0))
-        return {};
-    const double py = y - ay;
-    Full f = Chord(ax, in * in - py * py, w);
-    const auto join = [&f](Full g) {
-        if (g.from > g.to)
-            return;
-        f = f.from > f.to ? g : Full{std::min(f.from, g.from), std::max(f.to, g.to)};
+    low = 1e18, high = -1e18;
+    if (!(radius > 0))
+        return false;
+    const auto join = [&](double l, double h) {
+        if (l <= h)
+            low = std::min(low, l), high = std::max(high, h);
     };
-    join(Chord(bx, in * in - (y - by) * (y - by), w));
-    // The strip: |(p - a) x u| <= in and 0 <= (p - a) . u <= length, as a range of x - ax.
-    double low = -1e18, high = 1e18;
-    const auto limit = [&](double k, double c, double from, double to) {
-        // from <= k (x - ax) + c <= to
+    const auto chord = [&](double cx, double dy) {
+        const double half2 = radius * radius - dy * dy;
+        if (half2 > 0) {
+            const double half = std::sqrt(half2);
+            join(cx - half, cx + half);
+        }
+    };
+    const double py = y - ay;
+    chord(ax, py);
+    chord(bx, y - by);
+    // The strip: |(p - a) x u| <= radius and 0 <= (p - a) . u <= length, as a range of x - ax.
+    double from = -1e18, to = 1e18;
+    const auto limit = [&](double k, double c, double lo, double hi) {
+        // lo <= k (x - ax) + c <= hi
         if (std::fabs(k) < 1e-9) {
-            if (c < from || c > to)
-                low = 1, high = -1;
+            if (c < lo || c > hi)
+                from = 1, to = -1;
             return;
         }
-        double l = (from - c) / k, h = (to - c) / k;
+        double l = (lo - c) / k, h = (hi - c) / k;
         if (l > h)
             std::swap(l, h);
-        low = std::max(low, l), high = std::min(high, h);
+        from = std::max(from, l), to = std::min(to, h);
     };
-    limit(uy, -py * ux, -in, in);
+    limit(uy, -py * ux, -radius, radius);
     limit(ux, py * uy, 0.0, length);
-    if (low < high)
-        join(Inside(ax + low, ax + high, w));
-    return f;
+    if (from < to)
+        join(ax + from, ax + to);
+    return low <= high;
 }
 
 // Row columns left .. right: the fully covered intervals (ascending, disjoint) as runs, the others
@@ -215,12 +223,41 @@ void ShapeCoverage::Dispatch(Draw&& draw) noexcept
     }
 }
 
+template <bool kNormal>
+void ShapeCoverage::DrainRows(const Ink& with) noexcept
+{
+    // Each row's stretch: runs of full coverage merge as runs, the rest pixel by pixel.
+    for (int32_t y = firstRow; y <= lastRow; ++y) {
+        Reach& r = reached.data[y];
+        const size_t row = static_cast<size_t>(y) * static_cast<size_t>(w);
+        float* c = cover.data + row;
+        for (int32_t x = r.from; x <= r.to;) {
+            if (c[x] == 1.0f) {
+                int32_t end = x + 1;
+                while (end <= r.to && c[end] == 1.0f)
+                    ++end;
+                with.MergeRun<kNormal>(row + static_cast<size_t>(x), row + static_cast<size_t>(end));
+                std::fill(c + x, c + end, 0.0f);
+                x = end;
+                continue;
+            }
+            if (c[x] > 0.0f) {
+                with.Merge<kNormal>(row + static_cast<size_t>(x), c[x]);
+                c[x] = 0.0f;
+            }
+            ++x;
+        }
+        r = Reach{INT32_MAX, -1};
+    }
+    firstRow = INT32_MAX, lastRow = -1;
+}
+
 void ShapeCoverage::DrainInto(const Ink& with) noexcept
 {
     if (with.Normal())
-        Drain([&](uint32_t i, float c) { with.Merge<true>(i, c); });
+        DrainRows<true>(with);
     else
-        Drain([&](uint32_t i, float c) { with.Merge<false>(i, c); });
+        DrainRows<false>(with);
 }
 
 void ShapeCoverage::Disc(double cx, double cy, double r, bool soft) noexcept
@@ -324,9 +361,19 @@ void ShapeCoverage::CapsuleTo(Out& out, double ax, double ay, double bx, double 
         int32_t left, right;
         ColumnRange(low, high, w, left, right);
         budget -= right - left + 1;
+        // Only the columns within reach of the segment (a pixel to spare) are evaluated; those within
+        // r - 1/2 (less a pixel) are full.
+        double nearLow, nearHigh;
+        if (!Near(ax, ay, bx, by, ux, uy, length, reach, y, nearLow, nearHigh))
+            continue;
+        left = std::max(left, static_cast<int32_t>(std::max(-1.0, std::floor(nearLow) - 1)));
+        right = std::min(right, static_cast<int32_t>(std::min(w + 1.0, std::ceil(nearHigh) + 1)));
+        Full inside;
+        if (Near(ax, ay, bx, by, ux, uy, length, r - 0.5, y, nearLow, nearHigh))
+            inside = Inside(nearLow, nearHigh, w);
         const double py = y - ay, along = py * uy;
         const size_t row = static_cast<size_t>(y) * static_cast<size_t>(w);
-        Sweep(out, row, left, right, {Interior(ax, ay, bx, by, ux, uy, length, r - 0.5, y, w)}, [&](int32_t x) {
+        Sweep(out, row, left, right, {inside}, [&](int32_t x) {
             const double px = x - ax;
             const double t = std::clamp(px * ux + along, 0.0, length);
             const double ex = px - t * ux, ey = py - t * uy, d2 = ex * ex + ey * ey;

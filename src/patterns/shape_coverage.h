@@ -130,6 +130,8 @@ private:
     void BoxTo(Out& out, int32_t left, int32_t top, int32_t right, int32_t bottom) noexcept;
     template <class Draw>
     void Dispatch(Draw&& draw) noexcept;
+    template <bool kNormal>
+    void DrainRows(const Ink& with) noexcept;
 
 public:
     // Calls f(index, coverage) for every covered pixel and clears the shape.
