@@ -53,10 +53,25 @@ struct PlaneOut {
     ShapeCoverage& shape;
     void Part(size_t i, float c) noexcept { shape.Raise(i, c); }
     void Run(size_t from, size_t to) noexcept { std::fill(shape.cover.data + from, shape.cover.data + to, 1.0f); }
-    void Row(size_t row, int32_t left, int32_t right) noexcept
+    int32_t y = 0;
+    // Marks the row's columns left .. right and gives the stretch of it already full (nothing there
+    // can change).
+    ShapeCoverage::Reach Row(size_t row, int32_t left, int32_t right) noexcept
     {
-        if (left <= right)
-            shape.Mark(static_cast<int32_t>(row / static_cast<size_t>(shape.w)), left, right);
+        if (left > right)
+            return {1, 0};
+        y = static_cast<int32_t>(row / static_cast<size_t>(shape.w));
+        shape.Mark(y, left, right);
+        return shape.solid.data[y];
+    }
+    // Columns a .. b of the row last marked became full: keep the longest full stretch known.
+    void Learn(int32_t a, int32_t b) noexcept
+    {
+        ShapeCoverage::Reach& k = shape.solid.data[y];
+        if (k.from <= k.to && b >= k.from - 1 && a <= k.to + 1)
+            k = {std::min(k.from, a), std::max(k.to, b)};
+        else if (k.from > k.to || b - a > k.to - k.from)
+            k = {a, b};
     }
 };
 
@@ -65,7 +80,8 @@ struct InkOut {
     const Ink& ink;
     void Part(size_t i, float c) noexcept { ink.Merge<kNormal>(i, c); }
     void Run(size_t from, size_t to) noexcept { ink.MergeRun<kNormal>(from, to); }
-    void Row(size_t, int32_t, int32_t) noexcept {}
+    ShapeCoverage::Reach Row(size_t, int32_t, int32_t) noexcept { return {1, 0}; }
+    void Learn(int32_t, int32_t) noexcept {}
 };
 
 // Gathers fully covered pixels into runs of the row (a primitive covers each pixel once, so runs and
@@ -168,20 +184,36 @@ inline bool Near(double ax, double ay, double bx, double by, double ux, double u
 template <class Out, class Pixel>
 void Sweep(Out& out, size_t row, int32_t left, int32_t right, std::initializer_list<Full> full, Pixel&& pixel) noexcept
 {
-    out.out.Row(row, left, right);
+    // Columns already full in the plane are skipped.
+    const ShapeCoverage::Reach known = out.out.Row(row, left, right);
+    const bool skip = known.from <= known.to;
+    const auto pixels = [&](int32_t from, int32_t to) {
+        for (int32_t x = from; x <= (skip ? std::min(to, known.from - 1) : to); ++x)
+            pixel(x);
+        if (skip)
+            for (int32_t x = std::max(from, known.to + 1); x <= to; ++x)
+                pixel(x);
+    };
+    const auto run = [&](int32_t a, int32_t b) {
+        out.Flush();
+        const int32_t firstEnd = skip ? std::min(b, known.from - 1) : b;
+        if (a <= firstEnd)
+            out.out.Run(row + static_cast<size_t>(a), row + static_cast<size_t>(firstEnd) + 1);
+        const int32_t secondStart = skip ? std::max(a, known.to + 1) : b + 1;
+        if (secondStart <= b)
+            out.out.Run(row + static_cast<size_t>(secondStart), row + static_cast<size_t>(b) + 1);
+        out.out.Learn(a, b);
+    };
     int32_t x = left;
     for (const Full& f : full) {
         const int32_t a = std::max(f.from, x), b = std::min(f.to, right);
         if (a > b)
             continue;
-        for (; x < a; ++x)
-            pixel(x);
-        out.Flush();
-        out.out.Run(row + static_cast<size_t>(a), row + static_cast<size_t>(b) + 1);
+        pixels(x, a - 1);
+        run(a, b);
         x = b + 1;
     }
-    for (; x <= right; ++x)
-        pixel(x);
+    pixels(x, right);
 }
 
 } // namespace
@@ -248,6 +280,7 @@ void ShapeCoverage::DrainRows(const Ink& with) noexcept
             ++x;
         }
         r = Reach{INT32_MAX, -1};
+        solid.data[y] = Reach{1, 0};
     }
     firstRow = INT32_MAX, lastRow = -1;
 }
@@ -292,9 +325,10 @@ bool ShapeCoverage::Begin(int32_t width, int32_t height)
     if (!cover.Allocate(n))
         return false;
     std::fill(cover.data, cover.data + n, 0.0f);
-    if (!reached.Allocate(static_cast<size_t>(std::max(height, 0))))
+    if (!reached.Allocate(static_cast<size_t>(std::max(height, 0))) || !solid.Allocate(static_cast<size_t>(std::max(height, 0))))
         return false;
     std::fill(reached.data, reached.data + std::max(height, 0), Reach{INT32_MAX, -1});
+    std::fill(solid.data, solid.data + std::max(height, 0), Reach{1, 0});
     firstRow = INT32_MAX, lastRow = -1;
     budget = 2000 * static_cast<int64_t>(width) * height + 1000000;
     return true;
@@ -507,8 +541,7 @@ void ShapeCoverage::BoxTo(Out& out, int32_t left, int32_t top, int32_t right, in
         budget -= b - a + 1;
         const size_t row = static_cast<size_t>(y) * static_cast<size_t>(w);
         out.Flush();
-        out.out.Row(row, a, b);
-        out.out.Run(row + static_cast<size_t>(a), row + static_cast<size_t>(b) + 1);
+        Sweep(out, row, a, b, {Full{a, b}}, [](int32_t) {});
     }
 }
 

@@ -60,6 +60,7 @@ struct ShapeCoverage {
         int32_t from, to;
     };
     Buffer<Reach> reached;
+    Buffer<Reach> solid; // per row, a stretch known fully covered (from > to where none)
     int32_t firstRow = INT32_MAX, lastRow = -1;
     // Decision: a run evaluates at most 2000 x w x h + 10^6 pixels for its shapes; controls beyond the
     // slider range stop there instead of running for hours.
@@ -149,6 +150,7 @@ public:
                 }
             }
             r = Reach{INT32_MAX, -1};
+            solid.data[y] = Reach{1, 0};
         }
         firstRow = INT32_MAX, lastRow = -1;
     }

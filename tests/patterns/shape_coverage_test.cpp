@@ -43,6 +43,7 @@ TEST(ShapeCoverage, SpansEqualAnEveryPixelEvaluation)
         const char* name;
         std::function<void(ShapeCoverage&)> draw;
         std::function<double(double, double)> want;
+        bool severalParts = false; // merged straight, overlapping parts would merge twice
     };
     const Case cases[] = {
         {"disc", [](ShapeCoverage& s) { s.Disc(40.3, 30.7, 12.4, false); },
@@ -71,6 +72,21 @@ TEST(ShapeCoverage, SpansEqualAnEveryPixelEvaluation)
          [](double x, double y) { return Edge(4.0, OutlineDistance(x, y, 12.5, 8.2, 70.3, 52.0)); }},
         {"thick frame", [](ShapeCoverage& s) { s.Frame(20.5, 15.5, 60.0, 40.0, 9.0); },
          [](double x, double y) { return Edge(9.0, OutlineDistance(x, y, 20.5, 15.5, 60.0, 40.0)); }},
+        // Overlapping parts of one shape keep the largest coverage (the later parts skip what is full).
+        {"overlapping parts",
+         [](ShapeCoverage& s) {
+             s.Capsule(20.0, 30.0, 24.0, 33.0, 14.0);
+             s.Capsule(24.0, 33.0, 27.5, 29.0, 14.0);
+             s.Disc(33.0, 31.0, 12.0, false);
+             s.Capsule(5.0, 31.5, 80.0, 31.0, 2.5);
+         },
+         [](double x, double y) {
+             return std::max({Edge(14.0, SegmentDistance(x, y, 20.0, 30.0, 24.0, 33.0)),
+                              Edge(14.0, SegmentDistance(x, y, 24.0, 33.0, 27.5, 29.0)),
+                              Edge(12.0, std::hypot(x - 33.0, y - 31.0)),
+                              Edge(2.5, SegmentDistance(x, y, 5.0, 31.5, 80.0, 31.0))});
+         },
+         true},
         {"box", [](ShapeCoverage& s) { s.Box(-3, 60, 10, 90); },
          [](double x, double y) { return x <= 10 && y >= 60 ? 1.0 : 0.0; }},
     };
@@ -79,7 +95,9 @@ TEST(ShapeCoverage, SpansEqualAnEveryPixelEvaluation)
         // Drawn straight into a picture with an ink (runs for the full pixels), the shape gives the
         // bytes of its plane merged pixel by pixel, for the normal merge and a blend, at full and part
         // opacity.
-        for (const int32_t mode : {12, 2})
+        for (const int32_t mode : {12, 2}) {
+            if (c.severalParts)
+                break;
             for (const float opacity : {1.0f, 0.6f}) {
                 std::vector<uint8_t> direct(kW * kH * 4), merged;
                 for (size_t i = 0; i < direct.size(); ++i)
@@ -94,6 +112,7 @@ TEST(ShapeCoverage, SpansEqualAnEveryPixelEvaluation)
                 plane.DrainInto(tav::bindings::Ink{merged.data(), mode, {200, 30, 120}, opacity});
                 EXPECT_EQ(direct, merged) << "mode " << mode << ", opacity " << opacity;
             }
+        }
         ShapeCoverage shape;
         ASSERT_TRUE(shape.Begin(kW, kH));
         c.draw(shape);
