@@ -12,6 +12,27 @@
 
 namespace tav::patterns {
 
+// Decision: the numbering of the modes is ours; the host's "normal" choice arrives as 12.
+int32_t BlendByte(int32_t d, int32_t s, int32_t mode) noexcept
+{
+    switch (mode) {
+    case 0: return std::min(255, d + s);
+    case 1: return std::max(0, d - s);
+    case 2: return d * s / 255;
+    case 3: return 255 - (255 - d) * (255 - s) / 255;
+    case 4: return std::min(d, s);
+    case 5: return std::max(d, s);
+    case 6: return std::abs(d - s);
+    case 7: return d < 128 ? 2 * d * s / 255 : 255 - 2 * (255 - d) * (255 - s) / 255;
+    case 8: return (d + s) / 2;
+    case 9: return d + s - 2 * d * s / 255;
+    case 10: return s == 0 ? 0 : std::max(0, 255 - (255 - d) * 255 / s);
+    case 11: return s == 255 ? 255 : std::min(255, d * 255 / (255 - s));
+    default: return s;
+    }
+}
+
+
 using imageops::detail::Clamp;
 using imageops::detail::GradientNoise;
 using imageops::detail::Lattice;
@@ -189,29 +210,6 @@ bool Extreme(const Image& im, const Values& v)
 
 // ---- Pattern generators -------------------------------------------------------------------------------
 
-// The generators' merge modes: 0 add, 1 subtract, 2 multiply, 3 screen, 4 darken, 5 lighten,
-// 6 difference, 7 overlay, 8 average, 9 exclusion, 10 colour burn, 11 colour dodge; 12 and every other
-// value normal (the pattern's colour).
-// Decision: the numbering of the modes is ours; the host's "normal" choice arrives as 12.
-int32_t BlendByte(int32_t d, int32_t s, int32_t mode) noexcept
-{
-    switch (mode) {
-    case 0: return std::min(255, d + s);
-    case 1: return std::max(0, d - s);
-    case 2: return d * s / 255;
-    case 3: return 255 - (255 - d) * (255 - s) / 255;
-    case 4: return std::min(d, s);
-    case 5: return std::max(d, s);
-    case 6: return std::abs(d - s);
-    case 7: return d < 128 ? 2 * d * s / 255 : 255 - 2 * (255 - d) * (255 - s) / 255;
-    case 8: return (d + s) / 2;
-    case 9: return d + s - 2 * d * s / 255;
-    case 10: return s == 0 ? 0 : std::max(0, 255 - (255 - d) * 255 / s);
-    case 11: return s == 255 ? 255 : std::min(255, d * 255 / (255 - s));
-    default: return s;
-    }
-}
-
 struct Colour {
     int32_t r, g, b;
 };
@@ -238,43 +236,16 @@ struct Painter {
     {
         shape.Ring(cx, cy, radius - thickness * 0.5, radius + thickness * 0.5);
     }
-    // p' = p + (blend(p, colour) - p) x coverage x opacity; alpha rises alike. kNormal: the blend is the
-    // colour itself (the mode decided once per shape, not per channel of every pixel).
-    struct Ink {
-        uint8_t* px;
-        int32_t mode;
-        int32_t s[3];
-        float opacity;
-    };
-    // In 12-bit fixed point: q = round(coverage x opacity x 4096), p' = p + ((t - p) q + 2048) >> 12
-    // (an arithmetic shift), which gives t itself at full weight.
-    template <bool kNormal>
-    static void MergePixel(void* context, size_t i, float c) noexcept
-    {
-        const Ink& ink = *static_cast<const Ink*>(context);
-        const int32_t q = static_cast<int32_t>(c * ink.opacity * 4096.0f + 0.5f);
-        if (q <= 0)
-            return;
-        uint8_t* p = ink.px + i * 4;
-        for (int32_t ch = 0; ch < 3; ++ch) {
-            const int32_t target = kNormal ? ink.s[ch] : BlendByte(p[ch], ink.s[ch], ink.mode);
-            p[ch] = static_cast<uint8_t>(p[ch] + (((target - p[ch]) * q + 2048) >> 12));
-        }
-        p[kAlpha] = static_cast<uint8_t>(p[kAlpha] + (((255 - p[kAlpha]) * q + 2048) >> 12));
-    }
     Ink MakeInk(Colour colour, double opacity) const noexcept
     {
         return Ink{im.px, mode, {std::clamp(colour.b, 0, 255), std::clamp(colour.g, 0, 255), std::clamp(colour.r, 0, 255)},
                    static_cast<float>(std::clamp(opacity, 0.0, 1.0))};
     }
-    bool Normal() const noexcept { return mode < 0 || mode > 11; }
     // Merges the shape drawn so far (the maximum coverage of its parts) and clears it.
     void Merge(Colour colour, double opacity) noexcept
     {
         Flush();
-        Ink ink = MakeInk(colour, opacity);
-        const auto merge = Normal() ? &MergePixel<true> : &MergePixel<false>;
-        shape.Drain([&](uint32_t i, float c) { merge(&ink, i, c); });
+        shape.DrainInto(MakeInk(colour, opacity));
     }
     // Shapes of one primitive (draw covers each pixel once) are kept until Flush, which merges them
     // band by band straight into the picture, without the plane: a band's pixels stay in cache while
@@ -292,26 +263,24 @@ struct Painter {
             deferred.push_back({MakeInk(colour, opacity), std::function<void()>(std::forward<Draw>(draw))});
         } catch (...) {
             Flush();
-            Ink ink = MakeInk(colour, opacity);
-            shape.sink = Normal() ? &MergePixel<true> : &MergePixel<false>;
-            shape.sinkContext = &ink;
+            const Ink ink = MakeInk(colour, opacity);
+            shape.ink = &ink;
             draw();
-            shape.sink = nullptr, shape.sinkContext = nullptr;
+            shape.ink = nullptr;
         }
     }
     void Flush() noexcept
     {
         constexpr int32_t kBand = 64;
-        shape.sink = Normal() ? &MergePixel<true> : &MergePixel<false>;
         for (int32_t top = 0; top < im.h && !deferred.empty(); top += kBand) {
             shape.clipTop = top, shape.clipBottom = std::min(top + kBand, im.h) - 1;
             for (Deferred& d : deferred) {
-                shape.sinkContext = &d.ink;
+                shape.ink = &d.ink;
                 d.draw();
             }
         }
         shape.clipTop = 0, shape.clipBottom = INT32_MAX;
-        shape.sink = nullptr, shape.sinkContext = nullptr;
+        shape.ink = nullptr;
         deferred.clear();
     }
     // Per-pixel level 0 .. 1 merged with colour x level (or three independent levels).

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <utility>
+#include <initializer_list>
 
 namespace tav::patterns {
 
@@ -45,7 +48,275 @@ inline double Soft(double r, double d) noexcept
 // Antialiased edge: full inside radius - 1/2, none beyond radius + 1/2.
 inline double Edge(double radius, double distance) noexcept { return std::clamp(radius + 0.5 - distance, 0.0, 1.0); }
 
+// Where a primitive's pixels go: into the plane, or merged into the picture with an ink.
+struct PlaneOut {
+    ShapeCoverage& shape;
+    void Part(size_t i, float c) noexcept { shape.Raise(i, c); }
+    void Run(size_t from, size_t to) noexcept { std::fill(shape.cover.data + from, shape.cover.data + to, 1.0f); }
+    int32_t y = 0;
+    // Marks the row's columns left .. right and gives the stretch of it already full (nothing there
+    // can change).
+    ShapeCoverage::Reach Row(size_t row, int32_t left, int32_t right) noexcept
+    {
+        if (left > right)
+            return {1, 0};
+        y = static_cast<int32_t>(row / static_cast<size_t>(shape.w));
+        shape.Mark(y, left, right);
+        return shape.solid.data[y];
+    }
+    // Columns a .. b of the row last marked became full: keep the longest full stretch known.
+    void Learn(int32_t a, int32_t b) noexcept
+    {
+        ShapeCoverage::Reach& k = shape.solid.data[y];
+        if (k.from <= k.to && b >= k.from - 1 && a <= k.to + 1)
+            k = {std::min(k.from, a), std::max(k.to, b)};
+        else if (k.from > k.to || b - a > k.to - k.from)
+            k = {a, b};
+    }
+};
+
+template <bool kNormal>
+struct InkOut {
+    const Ink& ink;
+    void Part(size_t i, float c) noexcept { ink.Merge<kNormal>(i, c); }
+    void Run(size_t from, size_t to) noexcept { ink.MergeRun<kNormal>(from, to); }
+    ShapeCoverage::Reach Row(size_t, int32_t, int32_t) noexcept { return {1, 0}; }
+    void Learn(int32_t, int32_t) noexcept {}
+};
+
+// Gathers fully covered pixels into runs of the row (a primitive covers each pixel once, so runs and
+// partly covered pixels may go out in any order).
+template <class Out>
+struct Runs {
+    Out out;
+    size_t start = 0, end = 0;
+    void Full(size_t i) noexcept
+    {
+        if (i != end) {
+            Flush();
+            start = i;
+        }
+        end = i + 1;
+    }
+    // Coverage k as the plane keeps it (at most 1).
+    void Cover(size_t i, double k) noexcept
+    {
+        if (k >= 1.0)
+            Full(i);
+        else
+            out.Part(i, static_cast<float>(k));
+    }
+    void Flush() noexcept
+    {
+        if (end > start)
+            out.Run(start, end);
+        start = end;
+    }
+};
+
+// Columns from .. to (inclusive), known fully covered, as integers: the interval less a pixel at each
+// end, so rounding in the bounds never takes in a pixel the exact test would not cover fully.
+struct Full {
+    int32_t from = 1, to = 0;
+};
+inline Full Inside(double low, double high, int32_t w) noexcept
+{
+    if (!(high - low > 2))
+        return {};
+    return {static_cast<int32_t>(std::clamp(std::ceil(low) + 1, -1.0, w + 1.0)),
+            static_cast<int32_t>(std::clamp(std::floor(high) - 1, -1.0, w + 1.0))};
+}
+// The chord of half-width sqrt(half2) about c, less the margins.
+inline Full Chord(double c, double half2, int32_t w) noexcept
+{
+    if (!(half2 > 0))
+        return {};
+    const double half = std::sqrt(half2);
+    return Inside(c - half, c + half, w);
+}
+
+// The columns of row y within distance `radius` of the segment a-b (unit direction u, the given
+// length), as the hull of the chords of the two end discs and of the strip along the segment (which
+// meet, the shape being convex); false when the row misses it.
+inline bool Near(double ax, double ay, double bx, double by, double ux, double uy, double length, double radius,
+                 int32_t y, double& low, double& high) noexcept
+{
+    low = 1e18, high = -1e18;
+    if (!(radius > 0))
+        return false;
+    const auto join = [&](double l, double h) {
+        if (l <= h)
+            low = std::min(low, l), high = std::max(high, h);
+    };
+    const auto chord = [&](double cx, double dy) {
+        const double half2 = radius * radius - dy * dy;
+        if (half2 > 0) {
+            const double half = std::sqrt(half2);
+            join(cx - half, cx + half);
+        }
+    };
+    const double py = y - ay;
+    chord(ax, py);
+    chord(bx, y - by);
+    // The strip: |(p - a) x u| <= radius and 0 <= (p - a) . u <= length, as a range of x - ax.
+    double from = -1e18, to = 1e18;
+    const auto limit = [&](double k, double c, double lo, double hi) {
+        // lo <= k (x - ax) + c <= hi
+        if (std::fabs(k) < 1e-9) {
+            if (c < lo || c > hi)
+                from = 1, to = -1;
+            return;
+        }
+        double l = (lo - c) / k, h = (hi - c) / k;
+        if (l > h)
+            std::swap(l, h);
+        from = std::max(from, l), to = std::min(to, h);
+    };
+    limit(uy, -py * ux, -radius, radius);
+    limit(ux, py * uy, 0.0, length);
+    if (from < to)
+        join(ax + from, ax + to);
+    return low <= high;
+}
+
+// Row columns left .. right: the fully covered intervals (ascending, disjoint) as runs, the others
+// through pixel(x).
+template <class Out, class Pixel>
+void Sweep(Out& out, size_t row, int32_t left, int32_t right, std::initializer_list<Full> full, Pixel&& pixel) noexcept
+{
+    // Columns already full in the plane are skipped.
+    const ShapeCoverage::Reach known = out.out.Row(row, left, right);
+    const bool skip = known.from <= known.to;
+    const auto pixels = [&](int32_t from, int32_t to) {
+        for (int32_t x = from; x <= (skip ? std::min(to, known.from - 1) : to); ++x)
+            pixel(x);
+        if (skip)
+            for (int32_t x = std::max(from, known.to + 1); x <= to; ++x)
+                pixel(x);
+    };
+    const auto run = [&](int32_t a, int32_t b) {
+        out.Flush();
+        const int32_t firstEnd = skip ? std::min(b, known.from - 1) : b;
+        if (a <= firstEnd)
+            out.out.Run(row + static_cast<size_t>(a), row + static_cast<size_t>(firstEnd) + 1);
+        const int32_t secondStart = skip ? std::max(a, known.to + 1) : b + 1;
+        if (secondStart <= b)
+            out.out.Run(row + static_cast<size_t>(secondStart), row + static_cast<size_t>(b) + 1);
+        out.out.Learn(a, b);
+    };
+    int32_t x = left;
+    for (const Full& f : full) {
+        const int32_t a = std::max(f.from, x), b = std::min(f.to, right);
+        if (a > b)
+            continue;
+        pixels(x, a - 1);
+        run(a, b);
+        x = b + 1;
+    }
+    pixels(x, right);
+}
+
 } // namespace
+
+template <bool kNormal>
+void Ink::MergeRun(size_t from, size_t to) const noexcept
+{
+    const int32_t q = Weight(1.0f);
+    if (q <= 0)
+        return;
+    if (kNormal && q >= 4096) {
+        // At full weight the merge gives the colour and opaque alpha.
+        const uint8_t bytes[4] = {static_cast<uint8_t>(s[0]), static_cast<uint8_t>(s[1]), static_cast<uint8_t>(s[2]), 255};
+        uint32_t value;
+        std::memcpy(&value, bytes, 4);
+        for (size_t i = from; i < to; ++i)
+            std::memcpy(px + i * 4, &value, 4);
+        return;
+    }
+    for (size_t i = from; i < to; ++i)
+        MergeWeighted<kNormal>(i, q);
+}
+
+template <class Draw>
+void ShapeCoverage::Dispatch(Draw&& draw) noexcept
+{
+    if (!ink) {
+        Runs<PlaneOut> runs{PlaneOut{*this}};
+        draw(runs);
+        runs.Flush();
+    } else if (ink->Normal()) {
+        Runs<InkOut<true>> runs{InkOut<true>{*ink}};
+        draw(runs);
+        runs.Flush();
+    } else {
+        Runs<InkOut<false>> runs{InkOut<false>{*ink}};
+        draw(runs);
+        runs.Flush();
+    }
+}
+
+template <bool kNormal>
+void ShapeCoverage::DrainRows(const Ink& with) noexcept
+{
+    // Each row's stretch: runs of full coverage merge as runs, the rest pixel by pixel.
+    for (int32_t y = firstRow; y <= lastRow; ++y) {
+        Reach& r = reached.data[y];
+        const size_t row = static_cast<size_t>(y) * static_cast<size_t>(w);
+        float* c = cover.data + row;
+        for (int32_t x = r.from; x <= r.to;) {
+            if (c[x] == 1.0f) {
+                int32_t end = x + 1;
+                while (end <= r.to && c[end] == 1.0f)
+                    ++end;
+                with.MergeRun<kNormal>(row + static_cast<size_t>(x), row + static_cast<size_t>(end));
+                std::fill(c + x, c + end, 0.0f);
+                x = end;
+                continue;
+            }
+            if (c[x] > 0.0f) {
+                with.Merge<kNormal>(row + static_cast<size_t>(x), c[x]);
+                c[x] = 0.0f;
+            }
+            ++x;
+        }
+        r = Reach{INT32_MAX, -1};
+        solid.data[y] = Reach{1, 0};
+    }
+    firstRow = INT32_MAX, lastRow = -1;
+}
+
+void ShapeCoverage::DrainInto(const Ink& with) noexcept
+{
+    if (with.Normal())
+        DrainRows<true>(with);
+    else
+        DrainRows<false>(with);
+}
+
+void ShapeCoverage::Disc(double cx, double cy, double r, bool soft) noexcept
+{
+    Dispatch([&](auto& out) { DiscTo(out, cx, cy, r, soft); });
+}
+
+void ShapeCoverage::Capsule(double ax, double ay, double bx, double by, double radius) noexcept
+{
+    Dispatch([&](auto& out) { CapsuleTo(out, ax, ay, bx, by, radius); });
+}
+
+void ShapeCoverage::Ring(double cx, double cy, double inner, double outer) noexcept
+{
+    Dispatch([&](auto& out) { RingTo(out, cx, cy, inner, outer); });
+}
+
+void ShapeCoverage::Frame(double left, double top, double right, double bottom, double radius) noexcept
+{
+    Dispatch([&](auto& out) { FrameTo(out, left, top, right, bottom, radius); });
+}
+
+void ShapeCoverage::Box(int32_t left, int32_t top, int32_t right, int32_t bottom) noexcept
+{
+    Dispatch([&](auto& out) { BoxTo(out, left, top, right, bottom); });
+}
 
 bool ShapeCoverage::Begin(int32_t width, int32_t height)
 {
@@ -54,12 +325,17 @@ bool ShapeCoverage::Begin(int32_t width, int32_t height)
     if (!cover.Allocate(n))
         return false;
     std::fill(cover.data, cover.data + n, 0.0f);
-    touched.clear();
+    if (!reached.Allocate(static_cast<size_t>(std::max(height, 0))) || !solid.Allocate(static_cast<size_t>(std::max(height, 0))))
+        return false;
+    std::fill(reached.data, reached.data + std::max(height, 0), Reach{INT32_MAX, -1});
+    std::fill(solid.data, solid.data + std::max(height, 0), Reach{1, 0});
+    firstRow = INT32_MAX, lastRow = -1;
     budget = 2000 * static_cast<int64_t>(width) * height + 1000000;
     return true;
 }
 
-void ShapeCoverage::Disc(double cx, double cy, double r, bool soft) noexcept
+template <class Out>
+void ShapeCoverage::DiscTo(Out& out, double cx, double cy, double r, bool soft) noexcept
 {
     // Decision: a stamp is never wider than twice the larger side, and centres far outside are
     // skipped (nothing of them would show).
@@ -75,20 +351,23 @@ void ShapeCoverage::Disc(double cx, double cy, double r, bool soft) noexcept
         const size_t row = static_cast<size_t>(y) * static_cast<size_t>(w);
         // Inside r - 1/2 the hard edge is full without a square root.
         const double full2 = !soft && r > 0.5 ? (r - 0.5) * (r - 0.5) : -1.0;
-        for (int32_t x = left; x <= right; ++x) {
+        // The soft edge is full within 0.6 r.
+        const Full inside = Chord(cx, (soft ? 0.36 * r * r : full2) - dy * dy, w);
+        Sweep(out, row, left, right, {inside}, [&](int32_t x) {
             const double dx = x - cx, d2 = dx * dx + dy * dy;
             if (d2 <= full2) {
-                CoverInside(row + static_cast<size_t>(x), 1.0);
-                continue;
+                out.Full(row + static_cast<size_t>(x));
+                return;
             }
             const double d = std::sqrt(d2), k = soft ? Soft(r, d) : Edge(r, d);
             if (k > 0)
-                CoverInside(row + static_cast<size_t>(x), k);
-        }
+                out.Cover(row + static_cast<size_t>(x), k);
+        });
     });
 }
 
-void ShapeCoverage::Capsule(double ax, double ay, double bx, double by, double radius) noexcept
+template <class Out>
+void ShapeCoverage::CapsuleTo(Out& out, double ax, double ay, double bx, double by, double radius) noexcept
 {
     const double side = std::max(w, h);
     const double r = std::clamp(radius, 0.5, 2 * side);
@@ -97,7 +376,7 @@ void ShapeCoverage::Capsule(double ax, double ay, double bx, double by, double r
         return;
     const double length = std::hypot(bx - ax, by - ay);
     if (length < 1e-9) {
-        Disc(ax, ay, r, false);
+        DiscTo(out, ax, ay, r, false);
         return;
     }
     const double ux = (bx - ax) / length, uy = (by - ay) / length;
@@ -116,19 +395,30 @@ void ShapeCoverage::Capsule(double ax, double ay, double bx, double by, double r
         int32_t left, right;
         ColumnRange(low, high, w, left, right);
         budget -= right - left + 1;
+        // Only the columns within reach of the segment (a pixel to spare) are evaluated; those within
+        // r - 1/2 (less a pixel) are full.
+        double nearLow, nearHigh;
+        if (!Near(ax, ay, bx, by, ux, uy, length, reach, y, nearLow, nearHigh))
+            continue;
+        left = std::max(left, static_cast<int32_t>(std::max(-1.0, std::floor(nearLow) - 1)));
+        right = std::min(right, static_cast<int32_t>(std::min(w + 1.0, std::ceil(nearHigh) + 1)));
+        Full inside;
+        if (Near(ax, ay, bx, by, ux, uy, length, r - 0.5, y, nearLow, nearHigh))
+            inside = Inside(nearLow, nearHigh, w);
         const double py = y - ay, along = py * uy;
         const size_t row = static_cast<size_t>(y) * static_cast<size_t>(w);
-        for (int32_t x = left; x <= right; ++x) {
+        Sweep(out, row, left, right, {inside}, [&](int32_t x) {
             const double px = x - ax;
             const double t = std::clamp(px * ux + along, 0.0, length);
             const double ex = px - t * ux, ey = py - t * uy, d2 = ex * ex + ey * ey;
             if (d2 < r2out)
-                CoverInside(row + static_cast<size_t>(x), d2 <= r2in ? 1.0 : Edge(r, std::sqrt(d2)));
-        }
+                out.Cover(row + static_cast<size_t>(x), d2 <= r2in ? 1.0 : Edge(r, std::sqrt(d2)));
+        });
     }
 }
 
-void ShapeCoverage::Ring(double cx, double cy, double inner, double outer) noexcept
+template <class Out>
+void ShapeCoverage::RingTo(Out& out, double cx, double cy, double inner, double outer) noexcept
 {
     const double side = std::max(w, h);
     outer = std::clamp(outer, 0.5, 2 * side);
@@ -136,6 +426,10 @@ void ShapeCoverage::Ring(double cx, double cy, double inner, double outer) noexc
     if (Spent() || !(std::fabs(cx) < 8 * side && std::fabs(cy) < 8 * side))
         return;
     const double reach = outer + 0.5, hole = inner - 0.5;
+    // A ring whose hole holds the whole picture (less a pixel) covers nothing of it.
+    const double farX = std::max(cx, w - 1 - cx), farY = std::max(cy, h - 1 - cy);
+    if (hole > 1 && farX * farX + farY * farY < (hole - 1) * (hole - 1))
+        return;
     // Squared radii: nothing beyond outer + 1/2 or inside inner - 1/2, full between the inner + 1/2 and
     // outer - 1/2.
     const double out2 = reach * reach, in2 = hole > 0 ? hole * hole : -1.0;
@@ -151,19 +445,25 @@ void ShapeCoverage::Ring(double cx, double cy, double inner, double outer) noexc
             const size_t row = static_cast<size_t>(y) * static_cast<size_t>(w);
             // Locals, so the loop keeps them in registers across the stores it makes.
             const double centre = cx, dy2 = dy * dy, o2 = out2, i2 = in2, fo2 = fullOut2, fi2 = fullIn2;
-            for (int32_t x = left; x <= right; ++x) {
+            // Full between the two radii' chords on each side of the centre.
+            Full before, after;
+            if (fo2 - dy2 > 0) {
+                const double o = std::sqrt(fo2 - dy2), i = fi2 - dy2 > 0 ? std::sqrt(fi2 - dy2) : 0.0;
+                before = Inside(centre - o, centre - i, w), after = Inside(centre + i, centre + o, w);
+            }
+            Sweep(out, row, left, right, {before, after}, [&](int32_t x) {
                 const double dx = x - centre, d2 = dx * dx + dy2;
                 if (d2 >= o2 || d2 <= i2)
-                    continue;
+                    return;
                 if (d2 <= fo2 && d2 >= fi2) {
-                    CoverInside(row + static_cast<size_t>(x), 1.0);
-                    continue;
+                    out.Full(row + static_cast<size_t>(x));
+                    return;
                 }
                 const double d = std::sqrt(d2);
                 const double k = std::min(Edge(outer, d), std::clamp(d - inner + 0.5, 0.0, 1.0));
                 if (k > 0)
-                    CoverInside(row + static_cast<size_t>(x), k);
-            }
+                    out.Cover(row + static_cast<size_t>(x), k);
+            });
         };
         if (skip < 0) {
             run(cx - half, cx + half);
@@ -174,7 +474,8 @@ void ShapeCoverage::Ring(double cx, double cy, double inner, double outer) noexc
     });
 }
 
-void ShapeCoverage::Frame(double left, double top, double right, double bottom, double radius) noexcept
+template <class Out>
+void ShapeCoverage::FrameTo(Out& out, double left, double top, double right, double bottom, double radius) noexcept
 {
     const double side = std::max(w, h);
     const double r = std::clamp(radius, 0.5, 2 * side), reach = r + 0.5;
@@ -187,11 +488,25 @@ void ShapeCoverage::Frame(double left, double top, double right, double bottom, 
     for (int32_t y = firstRow; y <= lastRow && !Spent(); ++y) {
         const double dyOut = std::max({top - y, 0.0, y - bottom}), dyIn = std::min(y - top, bottom - y);
         const size_t row = static_cast<size_t>(y) * static_cast<size_t>(w);
+        // Fully covered within r - 1/2 of the outline: above or below the box one stretch about it, in
+        // the band of the top or bottom edge the whole width, else the two side bands.
+        Full first, second;
+        if (r > 0.5) {
+            const double in = r - 0.5;
+            const double half2 = in * in - dyOut * dyOut;
+            if (dyOut > 0) {
+                if (half2 > 0)
+                    first = Inside(left - std::sqrt(half2), right + std::sqrt(half2), w);
+            } else if (dyIn <= in)
+                first = Inside(left - in, right + in, w);
+            else
+                first = Inside(left - in, left + in, w), second = Inside(right - in, right + in, w);
+        }
         const auto run = [&](double from, double to) {
             int32_t a, b;
             ColumnRange(from, to, w, a, b);
             budget -= b - a + 1;
-            for (int32_t x = a; x <= b; ++x) {
+            Sweep(out, row, a, b, {first, second}, [&](int32_t x) {
                 // Distance to the outline: outside the box to the box, inside to the nearest edge.
                 const double dxOut = std::max({left - x, 0.0, x - right});
                 double d2;
@@ -202,8 +517,8 @@ void ShapeCoverage::Frame(double left, double top, double right, double bottom, 
                     d2 = d * d;
                 }
                 if (d2 < reach * reach)
-                    CoverInside(row + static_cast<size_t>(x), d2 <= r2in ? 1.0 : Edge(r, std::sqrt(d2)));
-            }
+                    out.Cover(row + static_cast<size_t>(x), d2 <= r2in ? 1.0 : Edge(r, std::sqrt(d2)));
+            });
         };
         // Rows that cross the top or bottom edge's band take the whole width; the others only the two
         // side bands.
@@ -216,11 +531,18 @@ void ShapeCoverage::Frame(double left, double top, double right, double bottom, 
     }
 }
 
-void ShapeCoverage::Box(int32_t left, int32_t top, int32_t right, int32_t bottom) noexcept
+template <class Out>
+void ShapeCoverage::BoxTo(Out& out, int32_t left, int32_t top, int32_t right, int32_t bottom) noexcept
 {
-    for (int32_t y = std::max({top, 0, clipTop}); y <= std::min({bottom, h - 1, clipBottom}) && !Spent(); ++y)
-        for (int32_t x = std::max(left, 0); x <= std::min(right, w - 1); ++x)
-            Cover(x, y, 1.0);
+    const int32_t a = std::max(left, 0), b = std::min(right, w - 1);
+    for (int32_t y = std::max({top, 0, clipTop}); y <= std::min({bottom, h - 1, clipBottom}) && !Spent(); ++y) {
+        if (b < a)
+            continue;
+        budget -= b - a + 1;
+        const size_t row = static_cast<size_t>(y) * static_cast<size_t>(w);
+        out.Flush();
+        Sweep(out, row, a, b, {Full{a, b}}, [](int32_t) {});
+    }
 }
 
 } // namespace tav::patterns

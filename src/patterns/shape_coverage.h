@@ -1,9 +1,10 @@
 // Coverage of one generated shape: the largest coverage each pixel gets from the shape's parts, and the
-// list of the pixels it touched, so drawing and merging a shape cost what its pixels cost. The parts
+// stretch of each row its parts reached, so drawing and merging a shape cost what its pixels cost. The parts
 // are rasterised row span by row span: discs, thick segments (capsules), rings and boxes, each edge
 // antialiased over one pixel (coverage = clamp(radius + 1/2 - distance, 0, 1)).
 #pragma once
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <vector>
@@ -12,17 +13,62 @@
 
 namespace tav::patterns {
 
+// The generators' merge of one channel: 0 add, 1 subtract, 2 multiply, 3 screen, 4 darken, 5 lighten,
+// 6 difference, 7 overlay, 8 average, 9 exclusion, 10 colour burn, 11 colour dodge; every other value
+// normal (the pattern's colour).
+int32_t BlendByte(int32_t d, int32_t s, int32_t mode) noexcept;
+
+// A shape's colour and merge into the 32-bit picture: p' = p + (blend(p, colour) - p) x coverage x
+// opacity, alpha rising toward 255 alike, in 12-bit fixed point: q = trunc(coverage x opacity x 4096
+// + 1/2), p' = p + ((t - p) q + 2048) >> 12 (an arithmetic shift), which gives t itself at full weight.
+struct Ink {
+    uint8_t* px;
+    int32_t mode;
+    int32_t s[3]; // in the picture's channel order
+    float opacity;
+    bool Normal() const noexcept { return mode < 0 || mode > 11; }
+    int32_t Weight(float c) const noexcept { return static_cast<int32_t>(c * opacity * 4096.0f + 0.5f); }
+    // kNormal: the blend is the colour itself (decided once per shape, not per pixel).
+    template <bool kNormal>
+    void MergeWeighted(size_t i, int32_t q) const noexcept
+    {
+        uint8_t* p = px + i * 4;
+        for (int32_t ch = 0; ch < 3; ++ch) {
+            const int32_t target = kNormal ? s[ch] : BlendByte(p[ch], s[ch], mode);
+            p[ch] = static_cast<uint8_t>(p[ch] + (((target - p[ch]) * q + 2048) >> 12));
+        }
+        p[3] = static_cast<uint8_t>(p[3] + (((255 - p[3]) * q + 2048) >> 12));
+    }
+    template <bool kNormal>
+    void Merge(size_t i, float c) const noexcept
+    {
+        const int32_t q = Weight(c);
+        if (q > 0)
+            MergeWeighted<kNormal>(i, q);
+    }
+    // Pixels from .. to - 1 at full coverage.
+    template <bool kNormal>
+    void MergeRun(size_t from, size_t to) const noexcept;
+};
+
 struct ShapeCoverage {
     int32_t w = 0, h = 0;
-    Buffer<float> cover;           // w x h, 0 where untouched
-    std::vector<uint32_t> touched; // indices whose coverage became non-zero, each once
+    Buffer<float> cover; // w x h, 0 where untouched
+    // Columns reached[y].from .. to of each row may be covered (from > to where none), rows firstRow ..
+    // lastRow.
+    struct Reach {
+        int32_t from, to;
+    };
+    Buffer<Reach> reached;
+    Buffer<Reach> solid; // per row, a stretch known fully covered (from > to where none)
+    int32_t firstRow = INT32_MAX, lastRow = -1;
     // Decision: a run evaluates at most 2000 x w x h + 10^6 pixels for its shapes; controls beyond the
     // slider range stop there instead of running for hours.
     int64_t budget = 0;
-    // When set, every covered pixel goes straight to sink(sinkContext, index, coverage) instead of the
-    // plane: for shapes drawn by one primitive, which covers each pixel once.
-    void (*sink)(void*, size_t, float) = nullptr;
-    void* sinkContext = nullptr;
+    // When set, every covered pixel is merged straight into the picture with this ink instead of the
+    // plane: for shapes drawn by one primitive, which covers each pixel once. The merge is chosen once
+    // per primitive; the rows are written as runs.
+    const Ink* ink = nullptr;
     // Rows outside clipTop .. clipBottom are not drawn (a band of the picture at a time).
     int32_t clipTop = 0, clipBottom = INT32_MAX;
 
@@ -34,22 +80,27 @@ struct ShapeCoverage {
         --budget;
         if (x < 0 || y < 0 || x >= w || y >= h || !(k > 0))
             return;
-        CoverInside(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x), k);
-    }
-
-    // Cover without the bounds check or the budget count (callers clip and count a row at a time).
-    void CoverInside(size_t i, double k) noexcept
-    {
+        const size_t i = static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x);
         const float c = static_cast<float>(k < 1.0 ? k : 1.0);
-        if (sink) {
-            sink(sinkContext, i, c);
+        if (ink) {
+            if (ink->Normal())
+                ink->Merge<true>(i, c);
+            else
+                ink->Merge<false>(i, c);
             return;
         }
-        if (cover.data[i] == 0.0f)
-            touched.push_back(static_cast<uint32_t>(i));
-        if (c > cover.data[i])
-            cover.data[i] = c;
+        Mark(y, x, x);
+        Raise(i, c);
     }
+    // Row y's columns from .. to (within the picture) may get coverage.
+    void Mark(int32_t y, int32_t from, int32_t to) noexcept
+    {
+        Reach& r = reached.data[y];
+        r.from = std::min(r.from, from), r.to = std::max(r.to, to);
+        firstRow = std::min(firstRow, y), lastRow = std::max(lastRow, y);
+    }
+    // The plane's coverage at i raised to c (in a marked stretch).
+    void Raise(size_t i, float c) noexcept { cover.data[i] = std::max(cover.data[i], c); }
 
     // Disc of radius r about (cx, cy); soft gives a solid core to 0.6 r and a smooth step to the rim
     // instead of the antialiased edge.
@@ -64,15 +115,44 @@ struct ShapeCoverage {
     // Full coverage of the inclusive box, clipped.
     void Box(int32_t left, int32_t top, int32_t right, int32_t bottom) noexcept;
 
-    // Calls f(index, coverage) for every touched pixel and clears the shape.
+    // Merges the plane with the ink and clears it.
+    void DrainInto(const Ink& with) noexcept;
+
+private:
+    template <class Out>
+    void DiscTo(Out& out, double cx, double cy, double r, bool soft) noexcept;
+    template <class Out>
+    void CapsuleTo(Out& out, double ax, double ay, double bx, double by, double radius) noexcept;
+    template <class Out>
+    void RingTo(Out& out, double cx, double cy, double inner, double outer) noexcept;
+    template <class Out>
+    void FrameTo(Out& out, double left, double top, double right, double bottom, double radius) noexcept;
+    template <class Out>
+    void BoxTo(Out& out, int32_t left, int32_t top, int32_t right, int32_t bottom) noexcept;
+    template <class Draw>
+    void Dispatch(Draw&& draw) noexcept;
+    template <bool kNormal>
+    void DrainRows(const Ink& with) noexcept;
+
+public:
+    // Calls f(index, coverage) for every covered pixel and clears the shape.
     template <class F>
     void Drain(F&& f) noexcept
     {
-        for (const uint32_t i : touched) {
-            f(i, cover.data[i]);
-            cover.data[i] = 0.0f;
+        for (int32_t y = firstRow; y <= lastRow; ++y) {
+            Reach& r = reached.data[y];
+            const size_t row = static_cast<size_t>(y) * static_cast<size_t>(w);
+            for (int32_t x = r.from; x <= r.to; ++x) {
+                float& c = cover.data[row + static_cast<size_t>(x)];
+                if (c > 0.0f) {
+                    f(static_cast<uint32_t>(row + static_cast<size_t>(x)), c);
+                    c = 0.0f;
+                }
+            }
+            r = Reach{INT32_MAX, -1};
+            solid.data[y] = Reach{1, 0};
         }
-        touched.clear();
+        firstRow = INT32_MAX, lastRow = -1;
     }
 };
 
