@@ -131,8 +131,8 @@ int32_t MinimumFilter(const uint8_t* src, int32_t width, int32_t height, uint8_t
                       int32_t srcStride, int32_t dstStride, int32_t radius, int32_t channelMask);
 int32_t MidpointFilter(const uint8_t* src, int32_t width, int32_t height, uint8_t* dst, int32_t bytesPerPixel,
                        int32_t srcStride, int32_t dstStride, int32_t radius, int32_t channelMask);
-int32_t MedianCutImage(const uint8_t* src, int32_t width, int32_t height, uint8_t* dst, int32_t bytesPerPixel,
-                       int32_t srcStride, int32_t dstStride, int32_t radius, int32_t channelMask);
+int32_t MedianFilter(const uint8_t* src, int32_t width, int32_t height, uint8_t* dst, int32_t bytesPerPixel,
+                     int32_t srcStride, int32_t dstStride, int32_t radius, int32_t channelMask);
 // 3 x 3 median of the masked bytes, in place.
 int32_t DespeckleImage(uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPerPixel, int32_t stride,
                        int32_t channelMask);

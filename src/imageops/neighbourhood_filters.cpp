@@ -241,8 +241,8 @@ int32_t MidpointFilter(const uint8_t* src, int32_t width, int32_t height, uint8_
 }
 
 // Decision: the "median cut" row is a window median of the given radius.
-int32_t MedianCutImage(const uint8_t* src, int32_t width, int32_t height, uint8_t* dst, int32_t bytesPerPixel,
-                       int32_t srcStride, int32_t dstStride, int32_t radius, int32_t channelMask)
+int32_t MedianFilter(const uint8_t* src, int32_t width, int32_t height, uint8_t* dst, int32_t bytesPerPixel,
+                     int32_t srcStride, int32_t dstStride, int32_t radius, int32_t channelMask)
 {
     if (!ValidPair(src, width, height, bytesPerPixel, srcStride, dst, dstStride))
         return 0;
