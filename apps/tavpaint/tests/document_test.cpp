@@ -206,7 +206,7 @@ TEST(ViewBuffer, PartialUpdatesMatchAFullRenderAtEveryZoom)
 
 TEST(Document, SavesAndOpensWhatItPainted)
 {
-    const std::string path = ::testing::TempDir() + "tavpaint_roundtrip.png";
+    const std::string path = ::testing::TempDir() + "tavpaint_roundtrip_" + std::to_string(::getpid()) + ".png";
     Document d;
     d.New(90, 70);
     d.AddLayer("Screen");
@@ -242,7 +242,7 @@ TEST(Document, OpensOpaqueAndTransparentPicturesAsALoadOverWhite)
             rgba[i * 4] = static_cast<uint8_t>(i), rgba[i * 4 + 1] = static_cast<uint8_t>(255 - i);
             rgba[i * 4 + 2] = static_cast<uint8_t>(i * 7), rgba[i * 4 + 3] = alpha;
         }
-        const std::string path = ::testing::TempDir() + "tavpaint_open.png";
+        const std::string path = ::testing::TempDir() + "tavpaint_open_" + std::to_string(::getpid()) + ".png";
         ASSERT_NE(TAV_WriteToFileRGBA32(rgba.data(), w, h, path.c_str(), ".png", 96), 0);
         d.New(64, 48); // a canvas of another size before
         ASSERT_TRUE(d.Open(path));
@@ -270,7 +270,7 @@ TEST(Document, OpensOpaqueAndTransparentPicturesAsALoadOverWhite)
 // Opens a w x h picture of the given RGBA32 pixels as the document.
 void OpenPicture(Document& d, const std::vector<uint8_t>& rgba, int w, int h)
 {
-    const std::string path = ::testing::TempDir() + "tavpaint_picture.png";
+    const std::string path = ::testing::TempDir() + "tavpaint_picture_" + std::to_string(::getpid()) + ".png";
     ASSERT_NE(TAV_WriteToFileRGBA32(rgba.data(), w, h, path.c_str(), ".png", 96), 0);
     ASSERT_TRUE(d.Open(path));
     std::remove(path.c_str());
@@ -409,7 +409,7 @@ TEST(DocumentClipboard, ExchangesPicturesWithOtherPrograms)
     Document d;
     OpenPicture(d, rgba, w, h);
     d.Copy();
-    const std::string out = ::testing::TempDir() + "tavpaint_clip.png";
+    const std::string out = ::testing::TempDir() + "tavpaint_clip_" + std::to_string(::getpid()) + ".png";
     ASSERT_EQ(std::system(("xclip -selection clipboard -t image/png -o >" + out + " 2>/dev/null").c_str()), 0);
     ASSERT_EQ(TAV_ReadFromFile(out.c_str()), 1);
     ASSERT_EQ(TAV_GetNewRGBAWidth(), w);
@@ -423,13 +423,18 @@ TEST(DocumentClipboard, ExchangesPicturesWithOtherPrograms)
     std::vector<uint8_t> offered(12 * 8 * 4);
     for (size_t i = 0; i < offered.size(); ++i)
         offered[i] = i % 4 == 3 ? 255 : static_cast<uint8_t>(i * 3);
-    const std::string in = ::testing::TempDir() + "tavpaint_offer.png";
+    const std::string in = ::testing::TempDir() + "tavpaint_offer_" + std::to_string(::getpid()) + ".png";
     ASSERT_NE(TAV_WriteToFileRGBA32(offered.data(), 12, 8, in.c_str(), ".png", 96), 0);
     ASSERT_EQ(std::system(("xclip -selection clipboard -t image/png -i " + in + " >/dev/null 2>&1").c_str()), 0);
-    bool pasted = false;
-    for (int tries = 0; tries < 50 && !pasted; ++tries, ::usleep(20000))
-        pasted = d.Paste(); // until xclip holds the clipboard
-    ASSERT_TRUE(pasted);
+    // xclip takes the clipboard from the background, a moment after it returns; until then the
+    // clipboard still holds the document's own copy. Wait until it serves the offered file.
+    const std::string check = "xclip -selection clipboard -t image/png -o 2>/dev/null | cmp -s - " + in;
+    bool offeredServed = false;
+    for (int tries = 0; tries < 100 && !offeredServed; ++tries)
+        if (!(offeredServed = std::system(check.c_str()) == 0))
+            ::usleep(20000);
+    ASSERT_TRUE(offeredServed);
+    ASSERT_TRUE(d.Paste());
     ASSERT_EQ(d.Layers().size(), 2u);
     const std::vector<uint16_t> layer = LayerPixels(d, 1);
     for (int y = 0; y < 8; ++y)
