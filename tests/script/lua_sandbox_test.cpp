@@ -178,6 +178,9 @@ TEST_F(Sandbox, HostileScriptsEndThroughTheErrorPath)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
+        // The endless loops meet a short limit; every other script gets one long enough that a loaded
+        // machine still ends it by its own error rather than by the clock.
+        ::setenv("TAVWORK_LUA_TIMEOUT", c.want == "ran out of time" ? "1" : "60", 1);
         ExpectScriptRefused(c.script, c.want);
     }
     // The host still runs scripts normally.
