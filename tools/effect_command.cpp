@@ -98,20 +98,12 @@ int Effect(int argc, char** argv)
         return kFailed;
     if (dpi < 0)
         dpi = TAV_GetDPIFromFile(positional[1].c_str());
-    const int32_t w = TAV_GetNewRGBAWidth(), h = TAV_GetNewRGBAHeight();
-    if (w > 10000 || h > 10000) {
-        TAV_DeleteNewRGBA();
-        return Fail("'%s' is larger than the 10000 x 10000 canvas", positional[1].c_str());
-    }
     TAV_IPLInit(0);
-    TAV_CreateImage(nullptr, w, h, 64, 0);
-    TAV_CreateLayer(1, w, h);
-    TAV_SetLayerOptions(1, 1, 0, 100, "Normal");
-    TAV_SetLayer(1);
-    TAV_SetInNewRGBA();
-    TAV_DeleteNewRGBA();
-    TAV_IPLAllocSrcBuffer32();
-    TAV_IPLAllocDstBuffer32();
+    int32_t w = 0, h = 0;
+    if (!ImportedPictureAsCanvas(positional[1], &w, &h)) {
+        TAV_IPLExit();
+        return kFailed;
+    }
     Progress progress{name.c_str()};
     TAV_SetLastError("");
     const int32_t ran =
@@ -120,11 +112,7 @@ int Effect(int argc, char** argv)
                             flags[5], colour[0], colour[1], colour[2], file.empty() ? nullptr : file.c_str());
     progress.shown = progress.Seconds() >= 1.0;
     progress.Finish();
-    std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
-    TAV_GetRGBA32Layer(rgba.data(), w * 4, 1);
-    TAV_IPLFreeSrcBuffer32();
-    TAV_IPLFreeDstBuffer32();
-    TAV_DeleteImage();
+    const std::vector<uint8_t> rgba = CanvasPixelsThenClose(w, h);
     TAV_IPLExit();
     if (!ran)
         return Fail("the effect could not run (%s)", TAV_GetLastError());

@@ -117,30 +117,16 @@ int LuaCommand(int argc, char** argv)
         return Fail("cannot open the script '%s'", script.c_str());
     if (!ReadInput(in, 1024, 768))
         return kFailed;
-    const int32_t w = TAV_GetNewRGBAWidth(), h = TAV_GetNewRGBAHeight();
-    if (w > 10000 || h > 10000) {
-        TAV_DeleteNewRGBA();
-        return Fail("'%s' is larger than the 10000 x 10000 canvas", in.c_str());
-    }
+    int32_t w = 0, h = 0;
+    if (!ImportedPictureAsCanvas(in, &w, &h))
+        return kFailed;
     if (!timeout.empty())
         ::setenv("TAVWORK_LUA_TIMEOUT", timeout.c_str(), 1);
-    TAV_CreateImage(nullptr, w, h, 64, 0);
-    TAV_CreateLayer(1, w, h);
-    TAV_SetLayerOptions(1, 1, 0, 100, "Normal");
-    TAV_SetLayer(1);
-    TAV_SetInNewRGBA();
-    TAV_DeleteNewRGBA();
-    TAV_IPLAllocSrcBuffer32(); // filled from the current layer
-    TAV_IPLAllocDstBuffer32();
     CaughtStderr caught;
     TAV_LuaFilterRun(script.c_str(), sliders[0], sliders[1], sliders[2], sliders[3], sliders[4], sliders[5],
                      style[0], style[1], flags[0], flags[1], flags[2], flags[3], flags[4], flags[5]);
     const std::string failure = FailureOf(caught.Release());
-    std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
-    TAV_GetRGBA32Layer(rgba.data(), w * 4, 1);
-    TAV_IPLFreeSrcBuffer32();
-    TAV_IPLFreeDstBuffer32();
-    TAV_DeleteImage();
+    const std::vector<uint8_t> rgba = CanvasPixelsThenClose(w, h);
     if (!failure.empty())
         return Fail("the script failed: %s", failure.c_str());
     if (!WritePicture(rgba, w, h, out, 96))

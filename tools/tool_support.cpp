@@ -231,4 +231,34 @@ std::string FindPatternScript(const std::string& name)
     return "";
 }
 
+bool ImportedPictureAsCanvas(const std::string& in, int32_t* width, int32_t* height)
+{
+    const int32_t w = TAV_GetNewRGBAWidth(), h = TAV_GetNewRGBAHeight();
+    if (w > 10000 || h > 10000) {
+        TAV_DeleteNewRGBA();
+        Fail("'%s' is larger than the 10000 x 10000 canvas", in.c_str());
+        return false;
+    }
+    TAV_CreateImage(nullptr, w, h, 64, 0);
+    TAV_CreateLayer(1, w, h);
+    TAV_SetLayerOptions(1, 1, 0, 100, "Normal");
+    TAV_SetLayer(1);
+    TAV_SetInNewRGBA();
+    TAV_DeleteNewRGBA();
+    TAV_IPLAllocSrcBuffer32(); // filled from the current layer
+    TAV_IPLAllocDstBuffer32();
+    *width = w, *height = h;
+    return true;
+}
+
+std::vector<uint8_t> CanvasPixelsThenClose(int32_t width, int32_t height)
+{
+    std::vector<uint8_t> rgba(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    TAV_GetRGBA32Layer(rgba.data(), width * 4, 1);
+    TAV_IPLFreeSrcBuffer32();
+    TAV_IPLFreeDstBuffer32();
+    TAV_DeleteImage();
+    return rgba;
+}
+
 } // namespace tavtool

@@ -79,6 +79,11 @@ bool WantsHelp(int argc, char** argv);
 bool ReadInput(const std::string& in, int32_t metaWidth, int32_t metaHeight);
 // The imported image's RGBA32 pixels.
 std::vector<uint8_t> ImportedPixels();
+// Makes the imported image the canvas: layer 1 holds it and the working buffers are allocated. Prints
+// why and answers false when it is larger than a canvas may be (IN names it in the message).
+bool ImportedPictureAsCanvas(const std::string& in, int32_t* width, int32_t* height);
+// Layer 1 of the canvas as RGBA32; then frees the working buffers and the canvas.
+std::vector<uint8_t> CanvasPixelsThenClose(int32_t width, int32_t height);
 // A pattern script by path, or by name ("wood", "material/wood", "wood.tvp") from the shipped library:
 // $TAVWORK_PATTERNS, then share/tavwork/patterns beside the program (installed or in the source tree).
 // "" when nothing is found.

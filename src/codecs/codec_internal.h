@@ -24,6 +24,9 @@ struct FileDest {
 
 // Writes n bytes; remembers a failure so the close reports it.
 bool DestWrite(FileDest* dest, const void* bytes, size_t n) noexcept;
+// Writes height packed rows of width x bytesPerPixel bytes through the row writer (stopping at the
+// first row it refuses) and ends it; the end's result, 0 for a null writer.
+int32_t WriteEveryLine(LineWriter* w, const uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPerPixel);
 
 // The bytes a decoder sees: from the source's position to its end.
 inline const uint8_t* SourceBytes(const FileSource* s) noexcept

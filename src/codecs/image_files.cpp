@@ -468,6 +468,17 @@ int32_t WriteNextLine(LineWriter* w, const uint8_t* row)
     return ok ? 1 : 0;
 }
 
+int32_t WriteEveryLine(LineWriter* w, const uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPerPixel)
+{
+    if (!w)
+        return 0;
+    const size_t rowBytes = static_cast<size_t>(width) * static_cast<size_t>(bytesPerPixel);
+    for (int32_t y = 0; y < height; ++y)
+        if (!WriteNextLine(w, pixels + static_cast<size_t>(y) * rowBytes))
+            break;
+    return DestroyWriteLines(w);
+}
+
 int32_t DestroyWriteLines(LineWriter* w)
 {
     if (!w)

@@ -45,14 +45,7 @@ int32_t WriteTGA(FileDest* dest, const uint8_t* pixels, int32_t width, int32_t h
 {
     if (!dest || !pixels)
         return 0;
-    LineWriter* w = InitWriteTGALines(dest, width, height, bitsPerPixel);
-    if (!w)
-        return 0;
-    const size_t rowBytes = static_cast<size_t>(width) * static_cast<size_t>(bitsPerPixel / 8);
-    for (int32_t y = 0; y < height; ++y)
-        if (!WriteNextLine(w, pixels + static_cast<size_t>(y) * rowBytes))
-            break;
-    return DestroyWriteLines(w);
+    return WriteEveryLine(InitWriteTGALines(dest, width, height, bitsPerPixel), pixels, width, height, bitsPerPixel / 8);
 }
 
 bool TGALineStart(LineWriter* w) noexcept

@@ -274,14 +274,7 @@ int32_t WriteTIFF(FileDest* dest, const uint8_t* pixels, int32_t width, int32_t 
 {
     if (!dest || !pixels || width <= 0 || height <= 0 || (bitsPerPixel != 32 && bitsPerPixel != 24))
         return 0;
-    LineWriter* w = InitWriteTIFFLines(dest, width, height, bitsPerPixel, xResolution, yResolution, unit);
-    if (!w)
-        return 0;
-    const size_t rowBytes = static_cast<size_t>(width) * static_cast<size_t>(bitsPerPixel / 8);
-    for (int32_t y = 0; y < height; ++y)
-        if (!WriteNextLine(w, pixels + static_cast<size_t>(y) * rowBytes))
-            break;
-    return DestroyWriteLines(w);
+    return WriteEveryLine(InitWriteTIFFLines(dest, width, height, bitsPerPixel, xResolution, yResolution, unit), pixels, width, height, bitsPerPixel / 8);
 }
 
 // ---- Row writer ----------------------------------------------------------------------------------

@@ -76,6 +76,24 @@ void ShiftByLuma(uint8_t* pixels, int32_t width, int32_t height, int32_t bpp, in
     });
 }
 
+// Each channel selected by mask goes through the table that makeTable(histogram, count, table) builds
+// from that channel's own histogram.
+template <class MakeTable>
+void EachChannelThroughItsTable(uint8_t* pixels, int32_t width, int32_t height, int32_t bpp, int32_t stride,
+                                int32_t mask, MakeTable&& makeTable)
+{
+    const uint64_t count = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
+    for (int32_t c = 0; c < bpp; ++c) {
+        if (!(mask & (1 << c)))
+            continue;
+        uint64_t h[256] = {};
+        ForEachPixel(pixels, width, height, bpp, stride, [&](int32_t, int32_t, uint8_t* p) { ++h[p[c]]; });
+        uint8_t table[256];
+        makeTable(h, count, table);
+        ApplyTable(pixels, width, height, bpp, stride, table, 1 << c);
+    }
+}
+
 } // namespace
 
 int32_t AdjustBrightnessContrast(uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPerPixel,
@@ -153,16 +171,10 @@ int32_t HistogramEqualizeImage(uint8_t* pixels, int32_t width, int32_t height, i
 {
     if (!Valid(pixels, width, height, bytesPerPixel, stride))
         return 0;
-    const int32_t mask = ColourOnly(channelMask, bytesPerPixel);
-    for (int32_t c = 0; c < bytesPerPixel; ++c) {
-        if (!(mask & (1 << c)))
-            continue;
-        uint64_t h[256] = {};
-        ForEachPixel(pixels, width, height, bytesPerPixel, stride, [&](int32_t, int32_t, uint8_t* p) { ++h[p[c]]; });
-        uint8_t table[256];
-        EqualizeTable(h, static_cast<uint64_t>(width) * static_cast<uint64_t>(height), low, high, table);
-        ApplyTable(pixels, width, height, bytesPerPixel, stride, table, 1 << c);
-    }
+    EachChannelThroughItsTable(pixels, width, height, bytesPerPixel, stride, ColourOnly(channelMask, bytesPerPixel),
+                               [&](const uint64_t* h, uint64_t count, uint8_t* table) {
+                                   EqualizeTable(h, count, low, high, table);
+                               });
     return 1;
 }
 
@@ -172,16 +184,10 @@ int32_t HistogramStretchImage(uint8_t* pixels, int32_t width, int32_t height, in
 {
     if (!Valid(pixels, width, height, bytesPerPixel, stride))
         return 0;
-    const int32_t mask = ColourOnly(channelMask, bytesPerPixel);
-    for (int32_t c = 0; c < bytesPerPixel; ++c) {
-        if (!(mask & (1 << c)))
-            continue;
-        uint64_t h[256] = {};
-        ForEachPixel(pixels, width, height, bytesPerPixel, stride, [&](int32_t, int32_t, uint8_t* p) { ++h[p[c]]; });
-        uint8_t table[256];
-        StretchTable(h, static_cast<uint64_t>(width) * static_cast<uint64_t>(height), lowPercent, highPercent, table);
-        ApplyTable(pixels, width, height, bytesPerPixel, stride, table, 1 << c);
-    }
+    EachChannelThroughItsTable(pixels, width, height, bytesPerPixel, stride, ColourOnly(channelMask, bytesPerPixel),
+                               [&](const uint64_t* h, uint64_t count, uint8_t* table) {
+                                   StretchTable(h, count, lowPercent, highPercent, table);
+                               });
     return 1;
 }
 
