@@ -220,7 +220,7 @@ struct Colour {
 struct Painter {
     Image im;
     int32_t mode;
-    ShapeCoverage shape;
+    ShapeCoverage shape{};
     bool Spent() const noexcept { return shape.Spent(); }
 
     bool Begin() { return shape.Begin(im.w, im.h); }
@@ -241,32 +241,48 @@ struct Painter {
         return Ink{im.px, mode, {std::clamp(colour.b, 0, 255), std::clamp(colour.g, 0, 255), std::clamp(colour.r, 0, 255)},
                    static_cast<float>(std::clamp(opacity, 0.0, 1.0))};
     }
-    // Merges the shape drawn so far (the maximum coverage of its parts) and clears it.
-    void Merge(Colour colour, double opacity) noexcept
+    // A shape of several parts: StartShape with its colour, the parts, then Merge, which merges the
+    // maximum coverage of the parts and clears it.
+    Ink pending{};
+    void StartShape(Colour colour, double opacity) noexcept
     {
         Flush();
-        shape.DrainInto(MakeInk(colour, opacity));
+        pending = MakeInk(colour, opacity);
+        shape.skipping = shape.Prepare(pending);
     }
+    void Merge() noexcept
+    {
+        shape.DrainInto(pending);
+        shape.skipping = false;
+    }
+    // Set by a generator whose shapes all have one colour: once every pixel holds it, the shapes still
+    // to come can change nothing, and the run ends.
+    bool fixedColour = false;
+    bool Done() noexcept { return Spent() || (fixedColour && shape.AllSettled()); }
     // Shapes of one primitive (draw covers each pixel once) are kept until Flush, which merges them
     // band by band straight into the picture, without the plane: a band's pixels stay in cache while
     // every shape crosses it, and each band sees the shapes in their order, so the picture is the same.
     // Decision: when the budget runs out during a flush, the later bands get fewer shapes.
     struct Deferred {
         Ink ink;
+        bool skip;
         std::function<void()> draw;
     };
-    std::vector<Deferred> deferred;
+    std::vector<Deferred> deferred{};
     template <class Draw>
     void Direct(Colour colour, double opacity, Draw&& draw) noexcept
     {
+        const Ink ink = MakeInk(colour, opacity);
+        const bool skip = shape.Prepare(ink);
         try {
-            deferred.push_back({MakeInk(colour, opacity), std::function<void()>(std::forward<Draw>(draw))});
+            deferred.push_back({ink, skip, std::function<void()>(std::forward<Draw>(draw))});
         } catch (...) {
             Flush();
-            const Ink ink = MakeInk(colour, opacity);
             shape.ink = &ink;
+            shape.skipping = skip;
             draw();
             shape.ink = nullptr;
+            shape.skipping = false;
         }
     }
     void Flush() noexcept
@@ -276,11 +292,13 @@ struct Painter {
             shape.clipTop = top, shape.clipBottom = std::min(top + kBand, im.h) - 1;
             for (Deferred& d : deferred) {
                 shape.ink = &d.ink;
+                shape.skipping = d.skip;
                 d.draw();
             }
         }
         shape.clipTop = 0, shape.clipBottom = INT32_MAX;
         shape.ink = nullptr;
+        shape.skipping = false;
         deferred.clear();
     }
     // Per-pixel level 0 .. 1 merged with colour x level (or three independent levels).
@@ -319,7 +337,8 @@ int32_t Count(int32_t value) noexcept { return static_cast<int32_t>(std::clamp<i
 // a half turn, thickness v7, opacity v18 %, random colours with v15.
 void Lines(Painter& p, const Values& v, Random& r)
 {
-    for (int32_t i = 0, n = Count(v[4]); i < n && !p.Spent(); ++i) {
+    p.fixedColour = !v[15];
+    for (int32_t i = 0, n = Count(v[4]); i < n && !p.Done(); ++i) {
         const double cx = Unit(r) * p.im.w, cy = Unit(r) * p.im.h;
         const double length = v[5] * (v[16] ? Unit(r) : 1.0);
         const double angle = (v[6] + Percent(v[17]) * 180 * Signed(r)) * (M_PI / 180);
@@ -332,7 +351,8 @@ void Lines(Painter& p, const Values& v, Random& r)
 // Points: v4 dots of diameter v5, opacity v14 %, random colours with v13.
 void Points(Painter& p, const Values& v, Random& r)
 {
-    for (int32_t i = 0, n = Count(v[4]); i < n && !p.Spent(); ++i) {
+    p.fixedColour = !v[13];
+    for (int32_t i = 0, n = Count(v[4]); i < n && !p.Done(); ++i) {
         const double cx = Unit(r) * p.im.w, cy = Unit(r) * p.im.h;
         const Colour c = Pick(r, v[13], At(v, 6));
         p.Direct(c, Percent(v[14]), [=, &p] { p.Disc(cx, cy, std::max(1, v[5]) * 0.5); });
@@ -343,7 +363,8 @@ void Points(Painter& p, const Values& v, Random& r)
 // thickness 0), opacity v18 %, random colours with v15.
 void Circles(Painter& p, const Values& v, Random& r)
 {
-    for (int32_t i = 0, n = Count(v[4]); i < n && !p.Spent(); ++i) {
+    p.fixedColour = !v[15];
+    for (int32_t i = 0, n = Count(v[4]); i < n && !p.Done(); ++i) {
         const double cx = Unit(r) * p.im.w, cy = Unit(r) * p.im.h;
         const double radius = std::clamp(v[5] * (1 - Percent(v[17]) * Unit(r)), 1.0, 2.0 * std::max(p.im.w, p.im.h));
         const Colour c = Pick(r, v[15], At(v, 8));
@@ -362,7 +383,8 @@ void Circles(Painter& p, const Values& v, Random& r)
 // opacity v18 %, random colours with v15.
 void Rectangles(Painter& p, const Values& v, Random& r)
 {
-    for (int32_t i = 0, n = Count(v[4]); i < n && !p.Spent(); ++i) {
+    p.fixedColour = !v[15];
+    for (int32_t i = 0, n = Count(v[4]); i < n && !p.Done(); ++i) {
         const double cx = Unit(r) * p.im.w, cy = Unit(r) * p.im.h;
         const double limit = 2.0 * std::max(p.im.w, p.im.h);
         const double w = std::clamp(v[5] * (1 - Percent(v[17]) * Unit(r)), 1.0, limit) * 0.5;
@@ -383,7 +405,8 @@ void Rectangles(Painter& p, const Values& v, Random& r)
 // v8, opacity v18 %, random colours with v16.
 void Splines(Painter& p, const Values& v, Random& r)
 {
-    for (int32_t i = 0, n = Count(v[4]); i < n && !p.Spent(); ++i) {
+    p.fixedColour = !v[16];
+    for (int32_t i = 0, n = Count(v[4]); i < n && !p.Done(); ++i) {
         const double ax = Unit(r) * p.im.w, ay = Unit(r) * p.im.h;
         const double span = std::clamp(v[7] * (1 - Percent(v[17]) * Unit(r)), 2.0, 4.0 * std::max(p.im.w, p.im.h));
         const double angle = Unit(r) * 2 * M_PI;
@@ -397,13 +420,14 @@ void Splines(Painter& p, const Values& v, Random& r)
         const int32_t steps = std::clamp(static_cast<int32_t>(std::ceil(std::sqrt(bendLength / (8 * 0.2)))), 1,
                                          std::max(4, static_cast<int32_t>(span / 2)));
         double px = ax, py = ay;
+        p.StartShape(c, Percent(v[18]));
         for (int32_t s = 1; s <= steps; ++s) {
             const double t = static_cast<double>(s) / steps, u = 1 - t;
             const double qx = u * u * ax + 2 * u * t * mx + t * t * bx, qy = u * u * ay + 2 * u * t * my + t * t * by;
             p.Line(px, py, qx, qy, std::max(1, v[8]));
             px = qx, py = qy;
         }
-        p.Merge(c, Percent(v[18]));
+        p.Merge();
     }
 }
 
@@ -444,10 +468,11 @@ void Walk(Painter& p, Random& r, double steps, double turn, double thickness)
 // colours with v15.
 void Worms(Painter& p, const Values& v, Random& r)
 {
-    for (int32_t i = 0, n = Count(v[4]); i < n && !p.Spent(); ++i) {
-        const Colour c = Pick(r, v[15], At(v, 8));
+    p.fixedColour = !v[15];
+    for (int32_t i = 0, n = Count(v[4]); i < n && !p.Done(); ++i) {
+        p.StartShape(Pick(r, v[15], At(v, 8)), Percent(v[16]));
         Walk(p, r, std::clamp(v[5], 0, 100000) / 2.0, std::clamp(v[6], 0, 1000) / 10.0, std::max(1, v[7]));
-        p.Merge(c, Percent(v[16]));
+        p.Merge();
     }
 }
 
@@ -457,11 +482,13 @@ void Fibers(Painter& p, const Values& v, Random& r)
 {
     const int64_t n = std::min<int64_t>(static_cast<int64_t>(Count(v[4])) * p.im.w * p.im.h / 10000 + 1, shapeLimit);
     const Colour base = At(v, 8);
-    for (int64_t i = 0; i < n && !p.Spent(); ++i) {
+    p.fixedColour = Percent(v[11]) == 0;
+    for (int64_t i = 0; i < n && !p.Done(); ++i) {
         const double k = 1 - Percent(v[11]) * Unit(r);
+        p.StartShape(Colour{static_cast<int32_t>(base.r * k), static_cast<int32_t>(base.g * k), static_cast<int32_t>(base.b * k)},
+                     Percent(v[12]));
         Walk(p, r, std::clamp(v[5], 0, 100000) / 2.0, std::clamp(v[7], 0, 90), std::max(0.5, v[6] / 4.0));
-        p.Merge(Colour{static_cast<int32_t>(base.r * k), static_cast<int32_t>(base.g * k), static_cast<int32_t>(base.b * k)},
-                Percent(v[12]));
+        p.Merge();
     }
 }
 
@@ -480,12 +507,13 @@ void Branch(Painter& p, double x, double y, double angle, double length, double 
 // +- v19 degrees, trunk thickness v8, opacity v17 %, random colours with v16.
 void Trees(Painter& p, const Values& v, Random& r)
 {
-    for (int32_t i = 0, n = Count(v[4]); i < n && !p.Spent(); ++i) {
+    p.fixedColour = !v[16];
+    for (int32_t i = 0, n = Count(v[4]); i < n && !p.Done(); ++i) {
         const double x = Unit(r) * p.im.w, y = Unit(r) * p.im.h;
-        const Colour c = Pick(r, v[16], At(v, 9));
+        p.StartShape(Pick(r, v[16], At(v, 9)), Percent(v[17]));
         Branch(p, x, y, -M_PI / 2, std::max(1, v[5]) / 4.0, std::max(1, v[8]), std::clamp(v[6], 1, 10),
                std::clamp(v[19], 0, 180) * (M_PI / 180));
-        p.Merge(c, Percent(v[17]));
+        p.Merge();
     }
 }
 
@@ -519,7 +547,8 @@ void Blobs(Painter& p, const Values& v, Random& r)
     const double meanRadius = std::max(1.0, v[5] * 0.625);
     const double fit = 0.6 * p.im.w * p.im.h / (M_PI * meanRadius * meanRadius);
     const int32_t n = std::min(Count(v[4]), std::max(1, static_cast<int32_t>(std::lround(fit))));
-    for (int32_t i = 0; i < n && !p.Spent(); ++i) {
+    p.fixedColour = !v[14];
+    for (int32_t i = 0; i < n && !p.Done(); ++i) {
         const double cx = Unit(r) * p.im.w, cy = Unit(r) * p.im.h;
         const Colour c = Pick(r, v[14], At(v, 7));
         const double radius = std::max(1.0, v[5] * (0.25 + 0.75 * Unit(r)));
@@ -783,12 +812,14 @@ bool Seamless(const Image& im, const Values& v)
 // one pixel wide, from seed v3.
 void Scratch(Painter& p, const Values& v, Random& r)
 {
-    for (int32_t i = 0, n = Count(v[4]); i < n && !p.Spent(); ++i) {
+    p.fixedColour = true;
+    const int32_t tone = v[7] ? 0 : 255;
+    for (int32_t i = 0, n = Count(v[4]); i < n && !p.Done(); ++i) {
         const double cx = Unit(r) * p.im.w, cy = Unit(r) * p.im.h;
         const double a = (v[9] ? Unit(r) * 360 : v[6]) * (M_PI / 180), half = std::max(1, v[5]) * 0.5;
+        p.StartShape(Colour{tone, tone, tone}, 0.6);
         p.Line(cx - std::cos(a) * half, cy - std::sin(a) * half, cx + std::cos(a) * half, cy + std::sin(a) * half, 1.0);
-        const int32_t tone = v[7] ? 0 : 255;
-        p.Merge(Colour{tone, tone, tone}, 0.6);
+        p.Merge();
     }
 }
 
@@ -849,7 +880,7 @@ int32_t VrnRunEffect(int32_t number, const int32_t* values, int32_t valueCount, 
             mode = v[s.modeIndex];
     if (!VrnEffectKnown(number))
         return 0;
-    Painter p{im, mode, {}, {}};
+    Painter p{.im = im, .mode = mode};
     if (!p.Begin())
         return 0;
     Random r(static_cast<uint32_t>(v[3]));
@@ -910,6 +941,7 @@ int32_t VrnRunEffect(int32_t number, const int32_t* values, int32_t valueCount, 
         const double cw = std::max(2, v[3]), ch = std::max(2, v[4]), line = std::max(1, v[5]);
         const double turn = v[11] * 0.9 * (M_PI / 180), ct = std::cos(turn), st = std::sin(turn);
         const int32_t ink = v[13] ? 255 : 0;
+        p.StartShape(Colour{ink, ink, ink}, Percent(v[12]));
         for (int32_t y = 0; y < height; ++y)
             for (int32_t x = 0; x < width; ++x) {
                 const double u = x * ct + y * st, w = -x * st + y * ct;
@@ -926,7 +958,7 @@ int32_t VrnRunEffect(int32_t number, const int32_t* values, int32_t valueCount, 
                 if (on)
                     p.Cover(x, y, 1.0);
             }
-        p.Merge(Colour{ink, ink, ink}, Percent(v[12]));
+        p.Merge();
         break;
     }
     default: return 0;

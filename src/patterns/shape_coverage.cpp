@@ -10,6 +10,19 @@ namespace tav::patterns {
 
 namespace {
 
+bool settledSkipping = true;
+
+// Settles the pixels of a merged run that reached the colour (all of them at full weight).
+void SettleRun(ShapeCoverage& s, const Ink& ink, uint32_t from, uint32_t to) noexcept
+{
+    if (ink.Weight(1.0f) >= 4096) {
+        s.Settle(from, to);
+        return;
+    }
+    for (uint32_t i = from; i < to; ++i)
+        s.SettleIfDone(ink.px, i);
+}
+
 // Rows top .. bottom of a shape reaching `reach` around the vertical extent, clipped to the image and
 // the shape's band.
 inline void RowRange(const ShapeCoverage& s, double low, double high, double reach, int32_t& top, int32_t& bottom) noexcept
@@ -27,11 +40,11 @@ inline void ColumnRange(double low, double high, int32_t w, int32_t& left, int32
 // Calls row(y, dy, half) for the rows of a round shape of the given reach about (cx, cy), with half the
 // width of its chord on each row (plus a pixel), until the budget is spent.
 template <class Row>
-void RoundRows(const ShapeCoverage& shape, double cy, double reach, Row&& row)
+void RoundRows(ShapeCoverage& shape, double cy, double reach, Row&& row)
 {
     int32_t top, bottom;
     RowRange(shape, cy, cy, reach + 1, top, bottom);
-    for (int32_t y = top; y <= bottom && !shape.Spent(); ++y) {
+    for (int32_t y = shape.NextRow(top); y <= bottom && !shape.Spent(); y = shape.NextRow(y + 1)) {
         const double dy = y - cy, half2 = (reach + 1) * (reach + 1) - dy * dy;
         if (half2 >= 0)
             row(y, dy, std::sqrt(half2));
@@ -78,8 +91,19 @@ struct PlaneOut {
 template <bool kNormal>
 struct InkOut {
     const Ink& ink;
-    void Part(size_t i, float c) noexcept { ink.Merge<kNormal>(i, c); }
-    void Run(size_t from, size_t to) noexcept { ink.MergeRun<kNormal>(from, to); }
+    ShapeCoverage* settle; // when skipping: the pixels the merge brings to the colour settle
+    void Part(size_t i, float c) noexcept
+    {
+        ink.Merge<kNormal>(i, c);
+        if (settle)
+            settle->SettleIfDone(ink.px, static_cast<uint32_t>(i));
+    }
+    void Run(size_t from, size_t to) noexcept
+    {
+        ink.MergeRun<kNormal>(from, to);
+        if (settle)
+            SettleRun(*settle, ink, static_cast<uint32_t>(from), static_cast<uint32_t>(to));
+    }
     ShapeCoverage::Reach Row(size_t, int32_t, int32_t) noexcept { return {1, 0}; }
     void Learn(int32_t, int32_t) noexcept {}
 };
@@ -89,6 +113,7 @@ struct InkOut {
 template <class Out>
 struct Runs {
     Out out;
+    ShapeCoverage* skip; // when skipping: settled pixels are not visited
     size_t start = 0, end = 0;
     void Full(size_t i) noexcept
     {
@@ -182,7 +207,7 @@ inline bool Near(double ax, double ay, double bx, double by, double ux, double u
 // Row columns left .. right: the fully covered intervals (ascending, disjoint) as runs, the others
 // through pixel(x).
 template <class Out, class Pixel>
-void Sweep(Out& out, size_t row, int32_t left, int32_t right, std::initializer_list<Full> full, Pixel&& pixel) noexcept
+void SweepPart(Out& out, size_t row, int32_t left, int32_t right, std::initializer_list<Full> full, Pixel& pixel) noexcept
 {
     // Columns already full in the plane are skipped.
     const ShapeCoverage::Reach known = out.out.Row(row, left, right);
@@ -216,7 +241,35 @@ void Sweep(Out& out, size_t row, int32_t left, int32_t right, std::initializer_l
     pixels(x, right);
 }
 
+// As SweepPart, over the unsettled stretches of the columns only when the shape skips settled pixels
+// (which are charged to the budget instead of the whole stretch).
+template <class Out, class Pixel>
+void Sweep(Out& out, size_t row, int32_t left, int32_t right, std::initializer_list<Full> full, Pixel&& pixel) noexcept
+{
+    ShapeCoverage* s = out.skip;
+    if (!s) {
+        SweepPart(out, row, left, right, full, pixel);
+        return;
+    }
+    if (left > right)
+        return;
+    s->budget += right - left + 1;
+    const uint32_t base = static_cast<uint32_t>(row), last = base + static_cast<uint32_t>(right);
+    for (uint32_t i = s->Open(base + static_cast<uint32_t>(left)); i <= last;) {
+        uint32_t j = i;
+        while (j < last && s->IsOpen(j + 1))
+            ++j;
+        s->budget -= j - i + 1;
+        SweepPart(out, row, static_cast<int32_t>(i - base), static_cast<int32_t>(j - base), full, pixel);
+        if (j >= last)
+            break;
+        i = s->Open(j + 1);
+    }
+}
+
 } // namespace
+
+void UseSettledSkipping(bool on) noexcept { settledSkipping = on; }
 
 template <bool kNormal>
 void Ink::MergeRun(size_t from, size_t to) const noexcept
@@ -240,16 +293,17 @@ void Ink::MergeRun(size_t from, size_t to) const noexcept
 template <class Draw>
 void ShapeCoverage::Dispatch(Draw&& draw) noexcept
 {
+    ShapeCoverage* skip = skipping ? this : nullptr;
     if (!ink) {
-        Runs<PlaneOut> runs{PlaneOut{*this}};
+        Runs<PlaneOut> runs{PlaneOut{*this}, skip};
         draw(runs);
         runs.Flush();
     } else if (ink->Normal()) {
-        Runs<InkOut<true>> runs{InkOut<true>{*ink}};
+        Runs<InkOut<true>> runs{InkOut<true>{*ink, skip}, skip};
         draw(runs);
         runs.Flush();
     } else {
-        Runs<InkOut<false>> runs{InkOut<false>{*ink}};
+        Runs<InkOut<false>> runs{InkOut<false>{*ink, nullptr}, skip};
         draw(runs);
         runs.Flush();
     }
@@ -258,31 +312,31 @@ void ShapeCoverage::Dispatch(Draw&& draw) noexcept
 template <bool kNormal>
 void ShapeCoverage::DrainRows(const Ink& with) noexcept
 {
-    // Each row's stretch: runs of full coverage merge as runs, the rest pixel by pixel.
-    for (int32_t y = firstRow; y <= lastRow; ++y) {
-        Reach& r = reached.data[y];
-        const size_t row = static_cast<size_t>(y) * static_cast<size_t>(w);
-        float* c = cover.data + row;
-        for (int32_t x = r.from; x <= r.to;) {
+    // Each marked stretch: runs of full coverage merge as runs, the rest pixel by pixel.
+    const bool settle = kNormal && skipping;
+    float* c = cover.data;
+    ForEachMarked([&](uint32_t from, uint32_t to) {
+        for (uint32_t x = from; x <= to;) {
             if (c[x] == 1.0f) {
-                int32_t end = x + 1;
-                while (end <= r.to && c[end] == 1.0f)
+                uint32_t end = x + 1;
+                while (end <= to && c[end] == 1.0f)
                     ++end;
-                with.MergeRun<kNormal>(row + static_cast<size_t>(x), row + static_cast<size_t>(end));
+                with.MergeRun<kNormal>(x, end);
+                if (settle)
+                    SettleRun(*this, with, x, end);
                 std::fill(c + x, c + end, 0.0f);
                 x = end;
                 continue;
             }
             if (c[x] > 0.0f) {
-                with.Merge<kNormal>(row + static_cast<size_t>(x), c[x]);
+                with.Merge<kNormal>(x, c[x]);
+                if (settle)
+                    SettleIfDone(with.px, x);
                 c[x] = 0.0f;
             }
             ++x;
         }
-        r = Reach{INT32_MAX, -1};
-        solid.data[y] = Reach{1, 0};
-    }
-    firstRow = INT32_MAX, lastRow = -1;
+    });
 }
 
 void ShapeCoverage::DrainInto(const Ink& with) noexcept
@@ -330,8 +384,91 @@ bool ShapeCoverage::Begin(int32_t width, int32_t height)
     std::fill(reached.data, reached.data + std::max(height, 0), Reach{INT32_MAX, -1});
     std::fill(solid.data, solid.data + std::max(height, 0), Reach{1, 0});
     firstRow = INT32_MAX, lastRow = -1;
+    spanCount = 0, spansLost = false;
+    settleState = 0, skipping = false;
     budget = 2000 * static_cast<int64_t>(width) * height + 1000000;
     return true;
+}
+
+void ShapeCoverage::Note(uint32_t from, uint32_t to) noexcept
+{
+    if (spansLost)
+        return;
+    if (spanCount > 0) {
+        Span& last = spans.data[spanCount - 1];
+        if (from <= last.to + 1 && to + 1 >= last.from) {
+            last = Span{std::min(last.from, from), std::max(last.to, to)};
+            return;
+        }
+    }
+    if (spanCount == spans.count) {
+        Buffer<Span> more;
+        if (!more.Allocate(std::max<size_t>(1024, spans.count * 2))) {
+            spansLost = true;
+            return;
+        }
+        if (spanCount)
+            std::memcpy(more.data, spans.data, spanCount * sizeof(Span));
+        spans = std::move(more);
+    }
+    spans.data[spanCount++] = Span{from, to};
+}
+
+bool ShapeCoverage::Prepare(const Ink& with) noexcept
+{
+    if (settleState < 0 || !settledSkipping)
+        return false;
+    const uint8_t bytes[4] = {static_cast<uint8_t>(with.s[0]), static_cast<uint8_t>(with.s[1]), static_cast<uint8_t>(with.s[2]), 255};
+    uint32_t value;
+    std::memcpy(&value, bytes, 4);
+    if (!with.Normal() || (settleState == 1 && value != settleValue)) {
+        settleState = -1;
+        return false;
+    }
+    if (settleState == 1)
+        return true;
+    const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
+    if (n >= UINT32_MAX || !open.Allocate(n + 1) || !openRow.Allocate(static_cast<size_t>(h) + 1)) {
+        settleState = -1;
+        return false;
+    }
+    settleValue = value;
+    for (size_t i = 0; i < n; ++i) {
+        uint32_t p;
+        std::memcpy(&p, with.px + i * 4, 4);
+        open.data[i] = static_cast<uint32_t>(p == value ? i + 1 : i);
+    }
+    open.data[n] = static_cast<uint32_t>(n);
+    for (int32_t y = 0; y <= h; ++y)
+        openRow.data[y] = static_cast<uint32_t>(y);
+    settleState = 1;
+    return true;
+}
+
+int32_t ShapeCoverage::NextRow(int32_t y) noexcept
+{
+    if (!skipping)
+        return y;
+    if (y >= h)
+        return h;
+    uint32_t* next = openRow.data;
+    for (uint32_t r = static_cast<uint32_t>(y);;) {
+        while (next[r] != r) {
+            next[r] = next[next[r]];
+            r = next[r];
+        }
+        if (r >= static_cast<uint32_t>(h))
+            return h;
+        const uint32_t start = r * static_cast<uint32_t>(w);
+        if (Open(start) < start + static_cast<uint32_t>(w))
+            return static_cast<int32_t>(r);
+        next[r] = r + 1;
+    }
+}
+
+bool ShapeCoverage::AllSettled() noexcept
+{
+    return settleState == 1 && Open(0) == static_cast<uint32_t>(static_cast<size_t>(w) * static_cast<size_t>(h));
 }
 
 template <class Out>
@@ -347,7 +484,7 @@ void ShapeCoverage::DiscTo(Out& out, double cx, double cy, double r, bool soft) 
     RoundRows(*this, cy, reach, [&](int32_t y, double dy, double half) {
         int32_t left, right;
         ColumnRange(cx - half, cx + half, w, left, right);
-        budget -= right - left + 1;
+        budget -= std::max(0, right - left + 1);
         const size_t row = static_cast<size_t>(y) * static_cast<size_t>(w);
         // Inside r - 1/2 the hard edge is full without a square root.
         const double full2 = !soft && r > 0.5 ? (r - 0.5) * (r - 0.5) : -1.0;
@@ -385,7 +522,7 @@ void ShapeCoverage::CapsuleTo(Out& out, double ax, double ay, double bx, double 
     int32_t top, bottom;
     RowRange(*this, std::min(ay, by), std::max(ay, by), reach + 1, top, bottom);
     const double minX = std::min(ax, bx) - reach - 1, maxX = std::max(ax, bx) + reach + 1;
-    for (int32_t y = top; y <= bottom && !Spent(); ++y) {
+    for (int32_t y = NextRow(top); y <= bottom && !Spent(); y = NextRow(y + 1)) {
         double low = minX, high = maxX;
         // Within the strip |(p - a) x u| < reach about the segment's line (and a pixel to spare).
         if (std::fabs(uy) > 1e-6) {
@@ -394,7 +531,7 @@ void ShapeCoverage::CapsuleTo(Out& out, double ax, double ay, double bx, double 
         }
         int32_t left, right;
         ColumnRange(low, high, w, left, right);
-        budget -= right - left + 1;
+        budget -= std::max(0, right - left + 1);
         // Only the columns within reach of the segment (a pixel to spare) are evaluated; those within
         // r - 1/2 (less a pixel) are full.
         double nearLow, nearHigh;
@@ -441,7 +578,7 @@ void ShapeCoverage::RingTo(Out& out, double cx, double cy, double inner, double 
         const auto run = [&](double from, double to) {
             int32_t left, right;
             ColumnRange(from, to, w, left, right);
-            budget -= right - left + 1;
+            budget -= std::max(0, right - left + 1);
             const size_t row = static_cast<size_t>(y) * static_cast<size_t>(w);
             // Locals, so the loop keeps them in registers across the stores it makes.
             const double centre = cx, dy2 = dy * dy, o2 = out2, i2 = in2, fo2 = fullOut2, fi2 = fullIn2;
@@ -485,7 +622,7 @@ void ShapeCoverage::FrameTo(Out& out, double left, double top, double right, dou
     const double r2in = r > 0.5 ? (r - 0.5) * (r - 0.5) : -1.0;
     int32_t firstRow, lastRow;
     RowRange(*this, top, bottom, reach + 1, firstRow, lastRow);
-    for (int32_t y = firstRow; y <= lastRow && !Spent(); ++y) {
+    for (int32_t y = NextRow(firstRow); y <= lastRow && !Spent(); y = NextRow(y + 1)) {
         const double dyOut = std::max({top - y, 0.0, y - bottom}), dyIn = std::min(y - top, bottom - y);
         const size_t row = static_cast<size_t>(y) * static_cast<size_t>(w);
         // Fully covered within r - 1/2 of the outline: above or below the box one stretch about it, in
@@ -505,7 +642,7 @@ void ShapeCoverage::FrameTo(Out& out, double left, double top, double right, dou
         const auto run = [&](double from, double to) {
             int32_t a, b;
             ColumnRange(from, to, w, a, b);
-            budget -= b - a + 1;
+            budget -= std::max(0, b - a + 1);
             Sweep(out, row, a, b, {first, second}, [&](int32_t x) {
                 // Distance to the outline: outside the box to the box, inside to the nearest edge.
                 const double dxOut = std::max({left - x, 0.0, x - right});
@@ -535,10 +672,11 @@ template <class Out>
 void ShapeCoverage::BoxTo(Out& out, int32_t left, int32_t top, int32_t right, int32_t bottom) noexcept
 {
     const int32_t a = std::max(left, 0), b = std::min(right, w - 1);
-    for (int32_t y = std::max({top, 0, clipTop}); y <= std::min({bottom, h - 1, clipBottom}) && !Spent(); ++y) {
+    const int32_t last = std::min({bottom, h - 1, clipBottom});
+    for (int32_t y = NextRow(std::max({top, 0, clipTop})); y <= last && !Spent(); y = NextRow(y + 1)) {
         if (b < a)
             continue;
-        budget -= b - a + 1;
+        budget -= std::max(0, b - a + 1);
         const size_t row = static_cast<size_t>(y) * static_cast<size_t>(w);
         out.Flush();
         Sweep(out, row, a, b, {Full{a, b}}, [](int32_t) {});
