@@ -248,8 +248,13 @@ struct Painter {
     {
         Flush();
         pending = MakeInk(colour, opacity);
-        shape.skipping = shape.Prepare(pending);
+        if (shape.Prepare(pending)) {
+            if (!regionBegun)
+                shape.BeginRegion(0, im.h - 1), regionBegun = true;
+            shape.skipping = shape.Check(im.px);
+        }
     }
+    bool regionBegun = false;
     void Merge() noexcept
     {
         shape.DrainInto(pending);
@@ -279,10 +284,8 @@ struct Painter {
         } catch (...) {
             Flush();
             shape.ink = &ink;
-            shape.skipping = skip;
             draw();
             shape.ink = nullptr;
-            shape.skipping = false;
         }
     }
     void Flush() noexcept
@@ -290,9 +293,10 @@ struct Painter {
         constexpr int32_t kBand = 64;
         for (int32_t top = 0; top < im.h && !deferred.empty(); top += kBand) {
             shape.clipTop = top, shape.clipBottom = std::min(top + kBand, im.h) - 1;
+            shape.BeginRegion(shape.clipTop, shape.clipBottom);
             for (Deferred& d : deferred) {
                 shape.ink = &d.ink;
-                shape.skipping = d.skip;
+                shape.skipping = d.skip && shape.Check(im.px);
                 d.draw();
             }
         }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 #include <initializer_list>
 
@@ -12,39 +13,39 @@ namespace {
 
 bool settledSkipping = true;
 
-// Settles the pixels of a merged run that reached the colour (all of them at full weight).
-void SettleRun(ShapeCoverage& s, const Ink& ink, uint32_t from, uint32_t to) noexcept
-{
-    if (ink.Weight(1.0f) >= 4096) {
-        s.Settle(from, to);
-        return;
-    }
-    for (uint32_t i = from; i < to; ++i)
-        s.SettleIfDone(ink.px, i);
-}
-
 // Rows top .. bottom of a shape reaching `reach` around the vertical extent, clipped to the image and
 // the shape's band.
-inline void RowRange(const ShapeCoverage& s, double low, double high, double reach, int32_t& top, int32_t& bottom) noexcept
+[[gnu::always_inline]] inline void RowRange(const ShapeCoverage& s, double low, double high, double reach, int32_t& top, int32_t& bottom) noexcept
 {
     top = static_cast<int32_t>(std::max(static_cast<double>(std::max(s.clipTop, 0)), std::floor(low - reach)));
     bottom = static_cast<int32_t>(std::min(static_cast<double>(std::min(s.clipBottom, s.h - 1)), std::ceil(high + reach)));
 }
 
-inline void ColumnRange(double low, double high, int32_t w, int32_t& left, int32_t& right) noexcept
+[[gnu::always_inline]] inline void ColumnRange(double low, double high, int32_t w, int32_t& left, int32_t& right) noexcept
 {
     left = static_cast<int32_t>(std::max(0.0, std::floor(low)));
     right = static_cast<int32_t>(std::min(w - 1.0, std::ceil(high)));
 }
 
+// The first row from y on that the shape visits: with settled pixels skipped, the next row holding
+// another.
+template <class Out>
+inline int32_t RowFrom(Out& out, int32_t y) noexcept
+{
+    if constexpr (Out::kSkip)
+        return out.skip->NextOpenRow(y);
+    else
+        return y;
+}
+
 // Calls row(y, dy, half) for the rows of a round shape of the given reach about (cx, cy), with half the
 // width of its chord on each row (plus a pixel), until the budget is spent.
-template <class Row>
-void RoundRows(ShapeCoverage& shape, double cy, double reach, Row&& row)
+template <class Out, class Row>
+void RoundRows(const ShapeCoverage& shape, Out& out, double cy, double reach, Row&& row)
 {
     int32_t top, bottom;
     RowRange(shape, cy, cy, reach + 1, top, bottom);
-    for (int32_t y = shape.NextRow(top); y <= bottom && !shape.Spent(); y = shape.NextRow(y + 1)) {
+    for (int32_t y = RowFrom(out, top); y <= bottom && !shape.Spent(); y = RowFrom(out, y + 1)) {
         const double dy = y - cy, half2 = (reach + 1) * (reach + 1) - dy * dy;
         if (half2 >= 0)
             row(y, dy, std::sqrt(half2));
@@ -91,29 +92,19 @@ struct PlaneOut {
 template <bool kNormal>
 struct InkOut {
     const Ink& ink;
-    ShapeCoverage* settle; // when skipping: the pixels the merge brings to the colour settle
-    void Part(size_t i, float c) noexcept
-    {
-        ink.Merge<kNormal>(i, c);
-        if (settle)
-            settle->SettleIfDone(ink.px, static_cast<uint32_t>(i));
-    }
-    void Run(size_t from, size_t to) noexcept
-    {
-        ink.MergeRun<kNormal>(from, to);
-        if (settle)
-            SettleRun(*settle, ink, static_cast<uint32_t>(from), static_cast<uint32_t>(to));
-    }
+    void Part(size_t i, float c) noexcept { ink.Merge<kNormal>(i, c); }
+    void Run(size_t from, size_t to) noexcept { ink.MergeRun<kNormal>(from, to); }
     ShapeCoverage::Reach Row(size_t, int32_t, int32_t) noexcept { return {1, 0}; }
     void Learn(int32_t, int32_t) noexcept {}
 };
 
 // Gathers fully covered pixels into runs of the row (a primitive covers each pixel once, so runs and
 // partly covered pixels may go out in any order).
-template <class Out>
+template <class Out, bool kSkipSettled>
 struct Runs {
+    static constexpr bool kSkip = kSkipSettled;
     Out out;
-    ShapeCoverage* skip; // when skipping: settled pixels are not visited
+    ShapeCoverage* skip; // with kSkip: settled pixels (and rows of them) are not visited
     size_t start = 0, end = 0;
     void Full(size_t i) noexcept
     {
@@ -144,7 +135,7 @@ struct Runs {
 struct Full {
     int32_t from = 1, to = 0;
 };
-inline Full Inside(double low, double high, int32_t w) noexcept
+[[gnu::always_inline]] inline Full Inside(double low, double high, int32_t w) noexcept
 {
     if (!(high - low > 2))
         return {};
@@ -152,7 +143,7 @@ inline Full Inside(double low, double high, int32_t w) noexcept
             static_cast<int32_t>(std::clamp(std::floor(high) - 1, -1.0, w + 1.0))};
 }
 // The chord of half-width sqrt(half2) about c, less the margins.
-inline Full Chord(double c, double half2, int32_t w) noexcept
+[[gnu::always_inline]] inline Full Chord(double c, double half2, int32_t w) noexcept
 {
     if (!(half2 > 0))
         return {};
@@ -163,7 +154,7 @@ inline Full Chord(double c, double half2, int32_t w) noexcept
 // The columns of row y within distance `radius` of the segment a-b (unit direction u, the given
 // length), as the hull of the chords of the two end discs and of the strip along the segment (which
 // meet, the shape being convex); false when the row misses it.
-inline bool Near(double ax, double ay, double bx, double by, double ux, double uy, double length, double radius,
+[[gnu::always_inline]] inline bool Near(double ax, double ay, double bx, double by, double ux, double uy, double length, double radius,
                  int32_t y, double& low, double& high) noexcept
 {
     low = 1e18, high = -1e18;
@@ -246,11 +237,11 @@ void SweepPart(Out& out, size_t row, int32_t left, int32_t right, std::initializ
 template <class Out, class Pixel>
 void Sweep(Out& out, size_t row, int32_t left, int32_t right, std::initializer_list<Full> full, Pixel&& pixel) noexcept
 {
-    ShapeCoverage* s = out.skip;
-    if (!s) {
+    if constexpr (!Out::kSkip) {
         SweepPart(out, row, left, right, full, pixel);
         return;
     }
+    ShapeCoverage* s = out.skip;
     if (left > right)
         return;
     s->budget += right - left + 1;
@@ -293,27 +284,33 @@ void Ink::MergeRun(size_t from, size_t to) const noexcept
 template <class Draw>
 void ShapeCoverage::Dispatch(Draw&& draw) noexcept
 {
-    ShapeCoverage* skip = skipping ? this : nullptr;
-    if (!ink) {
-        Runs<PlaneOut> runs{PlaneOut{*this}, skip};
-        draw(runs);
-        runs.Flush();
-    } else if (ink->Normal()) {
-        Runs<InkOut<true>> runs{InkOut<true>{*ink, skip}, skip};
-        draw(runs);
-        runs.Flush();
-    } else {
-        Runs<InkOut<false>> runs{InkOut<false>{*ink, nullptr}, skip};
-        draw(runs);
-        runs.Flush();
-    }
+    const auto with = [&](auto&& out) {
+        if (skipping) {
+            // Out of line, so the plain drawing keeps its code as it is.
+            [&]() __attribute__((noinline)) {
+                Runs<std::decay_t<decltype(out)>, true> runs{out, this};
+                draw(runs);
+                runs.Flush();
+            }();
+        } else {
+            Runs<std::decay_t<decltype(out)>, false> runs{out, nullptr};
+            draw(runs);
+            runs.Flush();
+        }
+    };
+    // Blends never skip (only the normal merge of one colour leaves settled pixels as they are).
+    if (!ink)
+        with(PlaneOut{*this});
+    else if (ink->Normal())
+        with(InkOut<true>{*ink});
+    else
+        with(InkOut<false>{*ink});
 }
 
 template <bool kNormal>
 void ShapeCoverage::DrainRows(const Ink& with) noexcept
 {
     // Each marked stretch: runs of full coverage merge as runs, the rest pixel by pixel.
-    const bool settle = kNormal && skipping;
     float* c = cover.data;
     ForEachMarked([&](uint32_t from, uint32_t to) {
         for (uint32_t x = from; x <= to;) {
@@ -322,16 +319,12 @@ void ShapeCoverage::DrainRows(const Ink& with) noexcept
                 while (end <= to && c[end] == 1.0f)
                     ++end;
                 with.MergeRun<kNormal>(x, end);
-                if (settle)
-                    SettleRun(*this, with, x, end);
                 std::fill(c + x, c + end, 0.0f);
                 x = end;
                 continue;
             }
             if (c[x] > 0.0f) {
                 with.Merge<kNormal>(x, c[x]);
-                if (settle)
-                    SettleIfDone(with.px, x);
                 c[x] = 0.0f;
             }
             ++x;
@@ -347,27 +340,27 @@ void ShapeCoverage::DrainInto(const Ink& with) noexcept
         DrainRows<false>(with);
 }
 
-void ShapeCoverage::Disc(double cx, double cy, double r, bool soft) noexcept
+[[gnu::flatten]] void ShapeCoverage::Disc(double cx, double cy, double r, bool soft) noexcept
 {
     Dispatch([&](auto& out) { DiscTo(out, cx, cy, r, soft); });
 }
 
-void ShapeCoverage::Capsule(double ax, double ay, double bx, double by, double radius) noexcept
+[[gnu::flatten]] void ShapeCoverage::Capsule(double ax, double ay, double bx, double by, double radius) noexcept
 {
     Dispatch([&](auto& out) { CapsuleTo(out, ax, ay, bx, by, radius); });
 }
 
-void ShapeCoverage::Ring(double cx, double cy, double inner, double outer) noexcept
+[[gnu::flatten]] void ShapeCoverage::Ring(double cx, double cy, double inner, double outer) noexcept
 {
     Dispatch([&](auto& out) { RingTo(out, cx, cy, inner, outer); });
 }
 
-void ShapeCoverage::Frame(double left, double top, double right, double bottom, double radius) noexcept
+[[gnu::flatten]] void ShapeCoverage::Frame(double left, double top, double right, double bottom, double radius) noexcept
 {
     Dispatch([&](auto& out) { FrameTo(out, left, top, right, bottom, radius); });
 }
 
-void ShapeCoverage::Box(int32_t left, int32_t top, int32_t right, int32_t bottom) noexcept
+[[gnu::flatten]] void ShapeCoverage::Box(int32_t left, int32_t top, int32_t right, int32_t bottom) noexcept
 {
     Dispatch([&](auto& out) { BoxTo(out, left, top, right, bottom); });
 }
@@ -379,39 +372,16 @@ bool ShapeCoverage::Begin(int32_t width, int32_t height)
     if (!cover.Allocate(n))
         return false;
     std::fill(cover.data, cover.data + n, 0.0f);
-    if (!reached.Allocate(static_cast<size_t>(std::max(height, 0))) || !solid.Allocate(static_cast<size_t>(std::max(height, 0))))
+    const size_t rows = static_cast<size_t>(std::max(height, 0));
+    if (!reached.Allocate(rows) || !solid.Allocate(rows))
         return false;
-    std::fill(reached.data, reached.data + std::max(height, 0), Reach{INT32_MAX, -1});
+    std::fill(reached.data, reached.data + rows, Reach{INT32_MAX, -1});
     std::fill(solid.data, solid.data + std::max(height, 0), Reach{1, 0});
     firstRow = INT32_MAX, lastRow = -1;
-    spanCount = 0, spansLost = false;
-    settleState = 0, skipping = false;
+    settleState = 0, skipping = false, ready = false, wholeSettled = false;
+    regionTop = 0, regionBottom = -1;
     budget = 2000 * static_cast<int64_t>(width) * height + 1000000;
     return true;
-}
-
-void ShapeCoverage::Note(uint32_t from, uint32_t to) noexcept
-{
-    if (spansLost)
-        return;
-    if (spanCount > 0) {
-        Span& last = spans.data[spanCount - 1];
-        if (from <= last.to + 1 && to + 1 >= last.from) {
-            last = Span{std::min(last.from, from), std::max(last.to, to)};
-            return;
-        }
-    }
-    if (spanCount == spans.count) {
-        Buffer<Span> more;
-        if (!more.Allocate(std::max<size_t>(1024, spans.count * 2))) {
-            spansLost = true;
-            return;
-        }
-        if (spanCount)
-            std::memcpy(more.data, spans.data, spanCount * sizeof(Span));
-        spans = std::move(more);
-    }
-    spans.data[spanCount++] = Span{from, to};
 }
 
 bool ShapeCoverage::Prepare(const Ink& with) noexcept
@@ -425,30 +395,74 @@ bool ShapeCoverage::Prepare(const Ink& with) noexcept
         settleState = -1;
         return false;
     }
-    if (settleState == 1)
-        return true;
-    const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
-    if (n >= UINT32_MAX || !open.Allocate(n + 1) || !openRow.Allocate(static_cast<size_t>(h) + 1)) {
-        settleState = -1;
-        return false;
+    if (settleState == 0) {
+        // Full hits that bring the farthest channel (255 levels away) to the colour; a weight too
+        // small to close the last levels never settles a pixel that is not there already.
+        const int32_t q = with.Weight(1.0f);
+        int32_t d = 255, hits = 0;
+        while (d > 0 && hits < 64) {
+            const int32_t step = (d * q + 2048) >> 12;
+            if (step <= 0)
+                break;
+            d -= step, ++hits;
+        }
+        settleHits = d > 0 ? 0 : hits;
     }
-    settleValue = value;
-    for (size_t i = 0; i < n; ++i) {
-        uint32_t p;
-        std::memcpy(&p, with.px + i * 4, 4);
-        open.data[i] = static_cast<uint32_t>(p == value ? i + 1 : i);
-    }
-    open.data[n] = static_cast<uint32_t>(n);
-    for (int32_t y = 0; y <= h; ++y)
-        openRow.data[y] = static_cast<uint32_t>(y);
-    settleState = 1;
+    settleValue = value, settleState = 1;
     return true;
 }
 
-int32_t ShapeCoverage::NextRow(int32_t y) noexcept
+void ShapeCoverage::BeginRegion(int32_t top, int32_t bottom) noexcept
 {
-    if (!skipping)
-        return y;
+    regionTop = std::max(top, 0), regionBottom = std::min(bottom, h - 1);
+    // The first scan when the region may have had enough hits to settle half its pixels.
+    scannedAt = budget, ready = false, scanEvery = std::max<int64_t>(2, 2 * settleHits);
+}
+
+bool ShapeCoverage::Check(const uint8_t* px) noexcept
+{
+    if (settleState != 1 || settleHits == 0 || regionBottom < regionTop)
+        return false;
+    const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
+    const int64_t region = static_cast<int64_t>(regionBottom - regionTop + 1) * w;
+    if (scannedAt - budget < scanEvery * region)
+        return ready;
+    if (!open.count) {
+        if (n >= UINT32_MAX || !open.Allocate(n + 1) || !openRow.Allocate(static_cast<size_t>(h) + 1)) {
+            settleState = -1;
+            return false;
+        }
+        // Everything open until scanned.
+        for (size_t i = 0; i <= n; ++i)
+            open.data[i] = static_cast<uint32_t>(i);
+        for (int32_t y = 0; y <= h; ++y)
+            openRow.data[y] = static_cast<uint32_t>(y);
+    }
+    // Settled pixels stay settled while skipping holds, so the entries outside the region (and those
+    // pointing into it past settled pixels) stay true.
+    int64_t settled = 0;
+    for (int32_t y = regionTop; y <= regionBottom; ++y) {
+        const uint32_t row = static_cast<uint32_t>(y) * static_cast<uint32_t>(w);
+        for (uint32_t i = row; i < row + static_cast<uint32_t>(w); ++i) {
+            uint32_t p;
+            std::memcpy(&p, px + static_cast<size_t>(i) * 4, 4);
+            const bool done = p == settleValue;
+            open.data[i] = done ? i + 1 : i;
+            settled += done;
+        }
+        openRow.data[y] = static_cast<uint32_t>(y);
+    }
+    scannedAt = budget;
+    ready = 2 * settled >= region;
+    // Scans that find little settled come less often (a picture covered a few times over seldom
+    // settles), down to one per 16 region-areas of work.
+    scanEvery = 8 * settled >= region ? 2 : std::min<int64_t>(scanEvery * 2, 16);
+    wholeSettled = settled == region && region == static_cast<int64_t>(n);
+    return ready;
+}
+
+int32_t ShapeCoverage::NextOpenRow(int32_t y) noexcept
+{
     if (y >= h)
         return h;
     uint32_t* next = openRow.data;
@@ -466,10 +480,7 @@ int32_t ShapeCoverage::NextRow(int32_t y) noexcept
     }
 }
 
-bool ShapeCoverage::AllSettled() noexcept
-{
-    return settleState == 1 && Open(0) == static_cast<uint32_t>(static_cast<size_t>(w) * static_cast<size_t>(h));
-}
+bool ShapeCoverage::AllSettled() noexcept { return settleState == 1 && wholeSettled; }
 
 template <class Out>
 void ShapeCoverage::DiscTo(Out& out, double cx, double cy, double r, bool soft) noexcept
@@ -481,7 +492,7 @@ void ShapeCoverage::DiscTo(Out& out, double cx, double cy, double r, bool soft) 
     if (Spent() || !(std::fabs(cx) < 8 * side && std::fabs(cy) < 8 * side))
         return;
     const double reach = soft ? r : r + 0.5;
-    RoundRows(*this, cy, reach, [&](int32_t y, double dy, double half) {
+    RoundRows(*this, out, cy, reach, [&](int32_t y, double dy, double half) {
         int32_t left, right;
         ColumnRange(cx - half, cx + half, w, left, right);
         budget -= std::max(0, right - left + 1);
@@ -522,7 +533,7 @@ void ShapeCoverage::CapsuleTo(Out& out, double ax, double ay, double bx, double 
     int32_t top, bottom;
     RowRange(*this, std::min(ay, by), std::max(ay, by), reach + 1, top, bottom);
     const double minX = std::min(ax, bx) - reach - 1, maxX = std::max(ax, bx) + reach + 1;
-    for (int32_t y = NextRow(top); y <= bottom && !Spent(); y = NextRow(y + 1)) {
+    for (int32_t y = RowFrom(out, top); y <= bottom && !Spent(); y = RowFrom(out, y + 1)) {
         double low = minX, high = maxX;
         // Within the strip |(p - a) x u| < reach about the segment's line (and a pixel to spare).
         if (std::fabs(uy) > 1e-6) {
@@ -571,7 +582,7 @@ void ShapeCoverage::RingTo(Out& out, double cx, double cy, double inner, double 
     // outer - 1/2.
     const double out2 = reach * reach, in2 = hole > 0 ? hole * hole : -1.0;
     const double fullOut2 = outer > 0.5 ? (outer - 0.5) * (outer - 0.5) : -1.0, fullIn2 = (inner + 0.5) * (inner + 0.5);
-    RoundRows(*this, cy, reach, [&](int32_t y, double dy, double half) {
+    RoundRows(*this, out, cy, reach, [&](int32_t y, double dy, double half) {
         // Inside the hole (less a pixel) nothing is covered: skip that run of the row.
         const double skip2 = (hole - 1) * (hole - 1) - dy * dy;
         const double skip = hole > 1 && skip2 > 0 ? std::sqrt(skip2) : -1.0;
@@ -622,7 +633,7 @@ void ShapeCoverage::FrameTo(Out& out, double left, double top, double right, dou
     const double r2in = r > 0.5 ? (r - 0.5) * (r - 0.5) : -1.0;
     int32_t firstRow, lastRow;
     RowRange(*this, top, bottom, reach + 1, firstRow, lastRow);
-    for (int32_t y = NextRow(firstRow); y <= lastRow && !Spent(); y = NextRow(y + 1)) {
+    for (int32_t y = RowFrom(out, firstRow); y <= lastRow && !Spent(); y = RowFrom(out, y + 1)) {
         const double dyOut = std::max({top - y, 0.0, y - bottom}), dyIn = std::min(y - top, bottom - y);
         const size_t row = static_cast<size_t>(y) * static_cast<size_t>(w);
         // Fully covered within r - 1/2 of the outline: above or below the box one stretch about it, in
@@ -673,7 +684,7 @@ void ShapeCoverage::BoxTo(Out& out, int32_t left, int32_t top, int32_t right, in
 {
     const int32_t a = std::max(left, 0), b = std::min(right, w - 1);
     const int32_t last = std::min({bottom, h - 1, clipBottom});
-    for (int32_t y = NextRow(std::max({top, 0, clipTop})); y <= last && !Spent(); y = NextRow(y + 1)) {
+    for (int32_t y = RowFrom(out, std::max({top, 0, clipTop})); y <= last && !Spent(); y = RowFrom(out, y + 1)) {
         if (b < a)
             continue;
         budget -= std::max(0, b - a + 1);

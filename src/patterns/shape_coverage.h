@@ -54,9 +54,11 @@ struct Ink {
 
 // Settled pixels (on by default): once a pixel holds a run's colour at full alpha, no normal merge of
 // that colour can change it (p + ((p - p) q + 2048) >> 12 = p at every weight q), so while every shape
-// of the run merges that one colour normally, its shapes skip those pixels and the rows and shapes that
-// hold no other: the picture is the same, and a picture covered many times over costs what its last
-// unsettled pixels cost. Off evaluates every pixel of every shape (for tests).
+// of the run merges that one colour normally, its shapes may skip those pixels and the rows that hold
+// no other: the picture is the same, and a picture covered many times over costs what its last
+// unsettled pixels cost. The settled pixels are found by scanning the picture (a region of it) once
+// the shapes have evaluated twice its pixels since the last scan, and skipped while at least half of
+// it has settled. Off evaluates every pixel of every shape (for tests).
 void UseSettledSkipping(bool on) noexcept;
 
 struct ShapeCoverage {
@@ -70,14 +72,6 @@ struct ShapeCoverage {
     Buffer<Reach> reached;
     Buffer<Reach> solid; // per row, a stretch known fully covered (from > to where none)
     int32_t firstRow = INT32_MAX, lastRow = -1;
-    // The stretches marked since the last drain, as pixel indices from .. to; the drain visits only
-    // these (the row hulls in `reached` when the list could not grow).
-    struct Span {
-        uint32_t from, to;
-    };
-    Buffer<Span> spans;
-    size_t spanCount = 0;
-    bool spansLost = false;
     // Decision: a run evaluates at most 2000 x w x h + 10^6 pixels for its shapes; controls beyond the
     // slider range stop there instead of running for hours.
     int64_t budget = 0;
@@ -114,8 +108,6 @@ struct ShapeCoverage {
         Reach& r = reached.data[y];
         r.from = std::min(r.from, from), r.to = std::max(r.to, to);
         firstRow = std::min(firstRow, y), lastRow = std::max(lastRow, y);
-        const uint32_t row = static_cast<uint32_t>(y) * static_cast<uint32_t>(w);
-        Note(row + static_cast<uint32_t>(from), row + static_cast<uint32_t>(to));
     }
     // The plane's coverage at i raised to c (in a marked stretch).
     void Raise(size_t i, float c) noexcept { cover.data[i] = std::max(cover.data[i], c); }
@@ -136,12 +128,15 @@ struct ShapeCoverage {
     // Merges the plane with the ink and clears it.
     void DrainInto(const Ink& with) noexcept;
 
-    // Called for each shape's ink in the shapes' order, before the shape is drawn: true when the shape
-    // may skip settled pixels (and settles those its merge brings to the colour). The first ink's
-    // colour becomes the run's, with the picture's pixels already at it settled; an ink of another
-    // colour or a blend ends skipping for the rest of the run.
+    // Called for each shape's ink in the shapes' order, before the shape is drawn: true while every ink
+    // so far (this one too) merges the first ink's colour normally; another colour or a blend ends
+    // skipping for the rest of the run.
     bool Prepare(const Ink& with) noexcept;
-    // Whether the shape being drawn skips settled pixels (set from Prepare by the drawing code).
+    // Starts a region of the picture (rows top .. bottom) whose settled pixels the shapes drawn next may
+    // skip, and Check, before each such shape, scans it when due: true when the shape is to skip.
+    void BeginRegion(int32_t top, int32_t bottom) noexcept;
+    bool Check(const uint8_t* px) noexcept;
+    // Whether the shape being drawn skips settled pixels (set by the drawing code).
     bool skipping = false;
     // The first pixel index >= i not settled (w x h when none).
     uint32_t Open(uint32_t i) noexcept
@@ -154,22 +149,10 @@ struct ShapeCoverage {
         return i;
     }
     bool IsOpen(uint32_t i) const noexcept { return open.data[i] == i; }
-    // Settles pixel i when the merge left it at the run's colour.
-    void SettleIfDone(const uint8_t* px, uint32_t i) noexcept
-    {
-        uint32_t value;
-        std::memcpy(&value, px + static_cast<size_t>(i) * 4, 4);
-        if (value == settleValue)
-            open.data[i] = i + 1;
-    }
-    void Settle(uint32_t from, uint32_t to) noexcept
-    {
-        for (uint32_t i = from; i < to; ++i)
-            open.data[i] = i + 1;
-    }
-    // The first row >= y still holding an unsettled pixel (h when none); y itself when not skipping.
-    int32_t NextRow(int32_t y) noexcept;
-    // Every pixel settled while skipping holds: shapes of the run's colour can change nothing more.
+    // The first row >= y still holding an unsettled pixel (h when none).
+    int32_t NextOpenRow(int32_t y) noexcept;
+    // The last scan of the whole picture found every pixel settled, and skipping holds: shapes of the
+    // run's colour can change nothing more.
     bool AllSettled() noexcept;
 
 private:
@@ -178,7 +161,12 @@ private:
     Buffer<uint32_t> open, openRow;
     uint32_t settleValue = 0;
     int32_t settleState = 0; // 0 no ink yet, 1 skipping, -1 ended for the run
-    void Note(uint32_t from, uint32_t to) noexcept;
+    int32_t regionTop = 0, regionBottom = -1;
+    int64_t scannedAt = 0;   // the budget when the region was last scanned (or begun)
+    bool ready = false;      // the last scan found half the region settled
+    int64_t scanEvery = 2;   // region-areas of work between scans
+    int32_t settleHits = 0;  // full hits of the first ink that settle any pixel (0: never)
+    bool wholeSettled = false;
     template <class F>
     void ForEachMarked(F&& visit) noexcept;
 
@@ -217,23 +205,15 @@ public:
 template <class F>
 void ShapeCoverage::ForEachMarked(F&& visit) noexcept
 {
-    if (!spansLost) {
-        for (size_t k = 0; k < spanCount; ++k)
-            visit(spans.data[k].from, spans.data[k].to);
-    } else {
-        for (int32_t y = firstRow; y <= lastRow; ++y) {
-            const Reach& r = reached.data[y];
-            const uint32_t row = static_cast<uint32_t>(y) * static_cast<uint32_t>(w);
-            if (r.from <= r.to)
-                visit(row + static_cast<uint32_t>(r.from), row + static_cast<uint32_t>(r.to));
-        }
-    }
     for (int32_t y = firstRow; y <= lastRow; ++y) {
-        reached.data[y] = Reach{INT32_MAX, -1};
+        Reach& r = reached.data[y];
+        const uint32_t row = static_cast<uint32_t>(y) * static_cast<uint32_t>(w);
+        if (r.from <= r.to)
+            visit(row + static_cast<uint32_t>(r.from), row + static_cast<uint32_t>(r.to));
+        r = Reach{INT32_MAX, -1};
         solid.data[y] = Reach{1, 0};
     }
     firstRow = INT32_MAX, lastRow = -1;
-    spanCount = 0, spansLost = false;
 }
 
 } // namespace tav::patterns
