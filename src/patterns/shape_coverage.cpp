@@ -543,6 +543,12 @@ void ShapeCoverage::CapsuleTo(Out& out, double ax, double ay, double bx, double 
         int32_t left, right;
         ColumnRange(low, high, w, left, right);
         budget -= std::max(0, right - left + 1);
+        // A stretch holding only settled pixels needs nothing more.
+        if constexpr (Out::kSkip) {
+            const uint32_t from = static_cast<uint32_t>(y) * static_cast<uint32_t>(w);
+            if (left > right || out.skip->Open(from + static_cast<uint32_t>(left)) > from + static_cast<uint32_t>(right))
+                continue;
+        }
         // Only the columns within reach of the segment (a pixel to spare) are evaluated; those within
         // r - 1/2 (less a pixel) are full.
         double nearLow, nearHigh;
