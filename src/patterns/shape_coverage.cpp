@@ -68,13 +68,13 @@ struct PlaneOut {
     void Part(size_t i, float c) noexcept { shape.Raise(i, c); }
     void Run(size_t from, size_t to) noexcept { std::fill(shape.cover.data + from, shape.cover.data + to, 1.0f); }
     int32_t y = 0;
-    // Marks the row's columns left .. right and gives the stretch of it already full (nothing there
+    // Marks row y's columns left .. right and gives the stretch of it already full (nothing there
     // can change).
-    ShapeCoverage::Reach Row(size_t row, int32_t left, int32_t right) noexcept
+    ShapeCoverage::Reach Row(int32_t row, int32_t left, int32_t right) noexcept
     {
         if (left > right)
             return {1, 0};
-        y = static_cast<int32_t>(row / static_cast<size_t>(shape.w));
+        y = row;
         shape.Mark(y, left, right);
         return shape.solid.data[y];
     }
@@ -94,7 +94,7 @@ struct InkOut {
     const Ink& ink;
     void Part(size_t i, float c) noexcept { ink.Merge<kNormal>(i, c); }
     void Run(size_t from, size_t to) noexcept { ink.MergeRun<kNormal>(from, to); }
-    ShapeCoverage::Reach Row(size_t, int32_t, int32_t) noexcept { return {1, 0}; }
+    ShapeCoverage::Reach Row(int32_t, int32_t, int32_t) noexcept { return {1, 0}; }
     void Learn(int32_t, int32_t) noexcept {}
 };
 
@@ -151,57 +151,69 @@ struct Full {
     return Inside(c - half, c + half, w);
 }
 
-// The columns of row y within distance `radius` of the segment a-b (unit direction u, the given
-// length), as the hull of the chords of the two end discs and of the strip along the segment (which
-// meet, the shape being convex); false when the row misses it.
-[[gnu::always_inline]] inline bool Near(double ax, double ay, double bx, double by, double ux, double uy, double length, double radius,
-                 int32_t y, double& low, double& high) noexcept
-{
-    low = 1e18, high = -1e18;
-    if (!(radius > 0))
-        return false;
-    const auto join = [&](double l, double h) {
-        if (l <= h)
-            low = std::min(low, l), high = std::max(high, h);
-    };
-    const auto chord = [&](double cx, double dy) {
-        const double half2 = radius * radius - dy * dy;
-        if (half2 > 0) {
-            const double half = std::sqrt(half2);
-            join(cx - half, cx + half);
+// The columns of each row within a distance of the segment a-b (unit direction u, the given length),
+// for the capsule's reach and its full radius at once: the hull of the chords of the two end discs and
+// of the strip along the segment (which meet, the shape being convex). What does not depend on the row
+// or the radius is worked out once per segment.
+struct SegmentRows {
+    double ax, ay, bx, by, ux, uy, length;
+    double radius[2], radius2[2];
+    bool levelX, levelY; // |ux|, |uy| too small to divide by
+    double overUx, overUy;
+    SegmentRows(double ax_, double ay_, double bx_, double by_, double ux_, double uy_, double length_, double reach,
+                double full) noexcept
+        : ax(ax_), ay(ay_), bx(bx_), by(by_), ux(ux_), uy(uy_), length(length_), radius{reach, full},
+          radius2{reach * reach, full * full}, levelX(std::fabs(ux_) < 1e-9), levelY(std::fabs(uy_) < 1e-9),
+          overUx(levelX ? 0.0 : 1.0 / ux_), overUy(levelY ? 0.0 : 1.0 / uy_)
+    {
+    }
+    // Row y's stretch within radius[k] as low .. high; false where the row misses it.
+    bool Row(int32_t y, int32_t k, double& low, double& high) const noexcept
+    {
+        const double R = radius[k];
+        low = 1e18, high = -1e18;
+        if (!(R > 0))
+            return false;
+        const double py = y - ay, qy = y - by;
+        const double a2 = radius2[k] - py * py, b2 = radius2[k] - qy * qy;
+        if (a2 > 0) {
+            const double half = std::sqrt(a2);
+            low = std::min(low, ax - half), high = std::max(high, ax + half);
         }
-    };
-    const double py = y - ay;
-    chord(ax, py);
-    chord(bx, y - by);
-    // The strip: |(p - a) x u| <= radius and 0 <= (p - a) . u <= length, as a range of x - ax.
-    double from = -1e18, to = 1e18;
-    const auto limit = [&](double k, double c, double lo, double hi) {
-        // lo <= k (x - ax) + c <= hi
-        if (std::fabs(k) < 1e-9) {
-            if (c < lo || c > hi)
-                from = 1, to = -1;
-            return;
+        if (b2 > 0) {
+            const double half = std::sqrt(b2);
+            low = std::min(low, bx - half), high = std::max(high, bx + half);
         }
-        double l = (lo - c) / k, h = (hi - c) / k;
-        if (l > h)
-            std::swap(l, h);
-        from = std::max(from, l), to = std::min(to, h);
-    };
-    limit(uy, -py * ux, -radius, radius);
-    limit(ux, py * uy, 0.0, length);
-    if (from < to)
-        join(ax + from, ax + to);
-    return low <= high;
-}
+        // The strip: |(p - a) x u| <= R and 0 <= (p - a) . u <= length, as a range of x - ax.
+        double from = -1e18, to = 1e18;
+        const double across = py * ux, along = py * uy;
+        if (levelY) {
+            if (-across < -R || -across > R)
+                return low <= high;
+        } else {
+            const double l = (across - R) * overUy, h = (across + R) * overUy;
+            from = std::max(from, std::min(l, h)), to = std::min(to, std::max(l, h));
+        }
+        if (levelX) {
+            if (along < 0.0 || along > length)
+                return low <= high;
+        } else {
+            const double l = -along * overUx, h = (length - along) * overUx;
+            from = std::max(from, std::min(l, h)), to = std::min(to, std::max(l, h));
+        }
+        if (from < to)
+            low = std::min(low, ax + from), high = std::max(high, ax + to);
+        return low <= high;
+    }
+};
 
 // Row columns left .. right: the fully covered intervals (ascending, disjoint) as runs, the others
 // through pixel(x).
 template <class Out, class Pixel>
-void SweepPart(Out& out, size_t row, int32_t left, int32_t right, std::initializer_list<Full> full, Pixel& pixel) noexcept
+void SweepPart(Out& out, int32_t y, size_t row, int32_t left, int32_t right, std::initializer_list<Full> full, Pixel& pixel) noexcept
 {
     // Columns already full in the plane are skipped.
-    const ShapeCoverage::Reach known = out.out.Row(row, left, right);
+    const ShapeCoverage::Reach known = out.out.Row(y, left, right);
     const bool skip = known.from <= known.to;
     const auto pixels = [&](int32_t from, int32_t to) {
         for (int32_t x = from; x <= (skip ? std::min(to, known.from - 1) : to); ++x)
@@ -235,10 +247,10 @@ void SweepPart(Out& out, size_t row, int32_t left, int32_t right, std::initializ
 // As SweepPart, over the unsettled stretches of the columns only when the shape skips settled pixels
 // (which are charged to the budget instead of the whole stretch).
 template <class Out, class Pixel>
-void Sweep(Out& out, size_t row, int32_t left, int32_t right, std::initializer_list<Full> full, Pixel&& pixel) noexcept
+void Sweep(Out& out, int32_t y, size_t row, int32_t left, int32_t right, std::initializer_list<Full> full, Pixel&& pixel) noexcept
 {
     if constexpr (!Out::kSkip) {
-        SweepPart(out, row, left, right, full, pixel);
+        SweepPart(out, y, row, left, right, full, pixel);
         return;
     }
     ShapeCoverage* s = out.skip;
@@ -251,7 +263,7 @@ void Sweep(Out& out, size_t row, int32_t left, int32_t right, std::initializer_l
         while (j < last && s->IsOpen(j + 1))
             ++j;
         s->budget -= j - i + 1;
-        SweepPart(out, row, static_cast<int32_t>(i - base), static_cast<int32_t>(j - base), full, pixel);
+        SweepPart(out, y, row, static_cast<int32_t>(i - base), static_cast<int32_t>(j - base), full, pixel);
         if (j >= last)
             break;
         i = s->Open(j + 1);
@@ -501,7 +513,7 @@ void ShapeCoverage::DiscTo(Out& out, double cx, double cy, double r, bool soft) 
         const double full2 = !soft && r > 0.5 ? (r - 0.5) * (r - 0.5) : -1.0;
         // The soft edge is full within 0.6 r.
         const Full inside = Chord(cx, (soft ? 0.36 * r * r : full2) - dy * dy, w);
-        Sweep(out, row, left, right, {inside}, [&](int32_t x) {
+        Sweep(out, y, row, left, right, {inside}, [&](int32_t x) {
             const double dx = x - cx, d2 = dx * dx + dy * dy;
             if (d2 <= full2) {
                 out.Full(row + static_cast<size_t>(x));
@@ -533,11 +545,13 @@ void ShapeCoverage::CapsuleTo(Out& out, double ax, double ay, double bx, double 
     int32_t top, bottom;
     RowRange(*this, std::min(ay, by), std::max(ay, by), reach + 1, top, bottom);
     const double minX = std::min(ax, bx) - reach - 1, maxX = std::max(ax, bx) + reach + 1;
+    const SegmentRows rows(ax, ay, bx, by, ux, uy, length, reach, r - 0.5);
+    const double slope = ux / uy, strip = reach / std::fabs(uy) + 1;
     for (int32_t y = RowFrom(out, top); y <= bottom && !Spent(); y = RowFrom(out, y + 1)) {
         double low = minX, high = maxX;
         // Within the strip |(p - a) x u| < reach about the segment's line (and a pixel to spare).
         if (std::fabs(uy) > 1e-6) {
-            const double xLine = ax + (y - ay) * ux / uy, half = reach / std::fabs(uy) + 1;
+            const double xLine = ax + (y - ay) * slope, half = strip;
             low = std::max(low, xLine - half), high = std::min(high, xLine + half);
         }
         int32_t left, right;
@@ -552,16 +566,16 @@ void ShapeCoverage::CapsuleTo(Out& out, double ax, double ay, double bx, double 
         // Only the columns within reach of the segment (a pixel to spare) are evaluated; those within
         // r - 1/2 (less a pixel) are full.
         double nearLow, nearHigh;
-        if (!Near(ax, ay, bx, by, ux, uy, length, reach, y, nearLow, nearHigh))
+        if (!rows.Row(y, 0, nearLow, nearHigh))
             continue;
         left = std::max(left, static_cast<int32_t>(std::max(-1.0, std::floor(nearLow) - 1)));
         right = std::min(right, static_cast<int32_t>(std::min(w + 1.0, std::ceil(nearHigh) + 1)));
         Full inside;
-        if (Near(ax, ay, bx, by, ux, uy, length, r - 0.5, y, nearLow, nearHigh))
+        if (rows.Row(y, 1, nearLow, nearHigh))
             inside = Inside(nearLow, nearHigh, w);
         const double py = y - ay, along = py * uy;
         const size_t row = static_cast<size_t>(y) * static_cast<size_t>(w);
-        Sweep(out, row, left, right, {inside}, [&](int32_t x) {
+        Sweep(out, y, row, left, right, {inside}, [&](int32_t x) {
             const double px = x - ax;
             const double t = std::clamp(px * ux + along, 0.0, length);
             const double ex = px - t * ux, ey = py - t * uy, d2 = ex * ex + ey * ey;
@@ -605,7 +619,7 @@ void ShapeCoverage::RingTo(Out& out, double cx, double cy, double inner, double 
                 const double o = std::sqrt(fo2 - dy2), i = fi2 - dy2 > 0 ? std::sqrt(fi2 - dy2) : 0.0;
                 before = Inside(centre - o, centre - i, w), after = Inside(centre + i, centre + o, w);
             }
-            Sweep(out, row, left, right, {before, after}, [&](int32_t x) {
+            Sweep(out, y, row, left, right, {before, after}, [&](int32_t x) {
                 const double dx = x - centre, d2 = dx * dx + dy2;
                 if (d2 >= o2 || d2 <= i2)
                     return;
@@ -660,7 +674,7 @@ void ShapeCoverage::FrameTo(Out& out, double left, double top, double right, dou
             int32_t a, b;
             ColumnRange(from, to, w, a, b);
             budget -= std::max(0, b - a + 1);
-            Sweep(out, row, a, b, {first, second}, [&](int32_t x) {
+            Sweep(out, y, row, a, b, {first, second}, [&](int32_t x) {
                 // Distance to the outline: outside the box to the box, inside to the nearest edge.
                 const double dxOut = std::max({left - x, 0.0, x - right});
                 double d2;
@@ -696,7 +710,7 @@ void ShapeCoverage::BoxTo(Out& out, int32_t left, int32_t top, int32_t right, in
         budget -= std::max(0, b - a + 1);
         const size_t row = static_cast<size_t>(y) * static_cast<size_t>(w);
         out.Flush();
-        Sweep(out, row, a, b, {Full{a, b}}, [](int32_t) {});
+        Sweep(out, y, row, a, b, {Full{a, b}}, [](int32_t) {});
     }
 }
 
