@@ -1,6 +1,7 @@
 #include "imageops/resize_by_two.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 
@@ -176,16 +177,135 @@ bool LinearDouble(const uint8_t* src, int32_t w, int32_t h, int32_t srcStride, u
     return true;
 }
 
+// ---- Cubic ---------------------------------------------------------------------------------------------
+
+// Keys' cubic (a = -0.75) in 2048ths at the phases of the two scales: a half (halving), a quarter (odd
+// outputs of doubling) and three quarters (even outputs).
+constexpr int16_t kHalfTaps[4] = {-192, 1216, 1216, -192};
+constexpr int16_t kQuarterTaps[4] = {-216, 1800, 536, -72};
+constexpr int16_t kThreeQuarterTaps[4] = {-72, 536, 1800, -216};
+
+// The four source samples first .. first + 3 of output index d and their weights.
+inline int32_t CubicFirst(int32_t d, bool twice, const int16_t*& taps) noexcept
+{
+    if (!twice) {
+        taps = kHalfTaps;
+        return 2 * d - 1;
+    }
+    taps = (d & 1) ? kQuarterTaps : kThreeQuarterTaps;
+    return (d >> 1) - ((d & 1) ? 1 : 2);
+}
+
+// Along a row: out[x] = sum of taps x in[first + j] (pixels past the ends repeat them), 4 channels, as
+// floats (exact: every sum is below 2^24 in size).
+void CubicRow(const uint8_t* in, int32_t w, float* out, int32_t dw, bool twice, bool simd) noexcept
+{
+    for (int32_t x = 0; x < dw; ++x) {
+        const int16_t* taps;
+        const int32_t first = CubicFirst(x, twice, taps);
+        float* o = out + static_cast<size_t>(x) * 4;
+#ifdef __SSE2__
+        if (simd && first >= 0 && first + 3 < w) {
+            const __m128i zero = _mm_setzero_si128();
+            const auto pair = [&](int32_t at, int32_t j) { // pixels at, at + 1 channel by channel, against taps j, j + 1
+                const __m128i p = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + static_cast<size_t>(at) * 4));
+                const __m128i mixed = _mm_unpacklo_epi8(_mm_unpacklo_epi8(p, _mm_srli_si128(p, 4)), zero);
+                const __m128i weights = _mm_set1_epi32(static_cast<int32_t>(
+                    (static_cast<uint32_t>(static_cast<uint16_t>(taps[j + 1])) << 16) | static_cast<uint16_t>(taps[j])));
+                return _mm_madd_epi16(mixed, weights);
+            };
+            _mm_storeu_ps(o, _mm_cvtepi32_ps(_mm_add_epi32(pair(first, 0), pair(first + 2, 2))));
+            continue;
+        }
+#endif
+        for (int32_t c = 0; c < 4; ++c) {
+            int32_t sum = 0;
+            for (int32_t j = 0; j < 4; ++j)
+                sum += taps[j] * in[static_cast<size_t>(std::clamp(first + j, 0, w - 1)) * 4 + c];
+            o[c] = static_cast<float>(sum);
+        }
+    }
+}
+
+// Down the rows: OpenCV's own split, single-precision sums of rows x taps / 2^22 (the last two rows'
+// products first, then the second's, then the first's) rounded to nearest even for the values in
+// eights, exact integers ((sum + 2^21) >> 22) for the few after them.
+void CubicBlendRow(const float* const* rows, const int16_t* taps, uint8_t* out, size_t n, bool simd) noexcept
+{
+    constexpr float kScale = 1.0f / (2048.0f * 2048.0f);
+    const float b0 = taps[0] * kScale, b1 = taps[1] * kScale, b2 = taps[2] * kScale, b3 = taps[3] * kScale;
+    const size_t eights = n & ~size_t{7};
+    size_t i = 0;
+#ifdef __SSE2__
+    if (simd) {
+        const __m128 v0 = _mm_set1_ps(b0), v1 = _mm_set1_ps(b1), v2 = _mm_set1_ps(b2), v3 = _mm_set1_ps(b3);
+        const auto four = [&](size_t at) {
+            __m128 sum = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(rows[2] + at), v2), _mm_mul_ps(_mm_loadu_ps(rows[3] + at), v3));
+            sum = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(rows[1] + at), v1), sum);
+            sum = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(rows[0] + at), v0), sum);
+            return _mm_cvtps_epi32(sum);
+        };
+        for (; i < eights; i += 8) {
+            const __m128i words = _mm_packs_epi32(four(i), four(i + 4));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(words, words));
+        }
+    }
+#endif
+    for (; i < eights; ++i) {
+        float sum = rows[2][i] * b2 + rows[3][i] * b3;
+        sum = rows[1][i] * b1 + sum;
+        sum = rows[0][i] * b0 + sum;
+        out[i] = static_cast<uint8_t>(std::clamp(std::lrint(sum), 0L, 255L));
+    }
+    for (; i < n; ++i) {
+        int64_t sum = 0;
+        for (int32_t k = 0; k < 4; ++k)
+            sum += int64_t{taps[k]} * static_cast<int32_t>(rows[k][i]);
+        out[i] = static_cast<uint8_t>(std::clamp<int64_t>((sum + (1 << 21)) >> 22, 0, 255));
+    }
+}
+
+bool CubicByTwo(const uint8_t* src, int32_t w, int32_t h, int32_t srcStride, uint8_t* dst, int32_t dw, int32_t dh,
+                int32_t dstStride, bool twice, bool simd)
+{
+    const size_t values = static_cast<size_t>(dw) * 4;
+    Buffer<float> ring;
+    if (!ring.Allocate(values * 4))
+        return false;
+    // Slot row % 4 holds source row `row` through the horizontal pass; a window's four (clamped) rows
+    // are consecutive, so never share a slot, and windows only move down.
+    int32_t held[4] = {-1, -1, -1, -1};
+    const float* rows[4];
+    for (int32_t y = 0; y < dh; ++y) {
+        const int16_t* taps;
+        const int32_t first = CubicFirst(y, twice, taps);
+        for (int32_t k = 0; k < 4; ++k) {
+            const int32_t row = std::clamp(first + k, 0, h - 1);
+            float* slot = ring.data + values * static_cast<size_t>(row % 4);
+            if (held[row % 4] != row) {
+                CubicRow(RowAt(src, srcStride, row), w, slot, dw, twice, simd);
+                held[row % 4] = row;
+            }
+            rows[k] = slot;
+        }
+        CubicBlendRow(rows, taps, RowAt(dst, dstStride, y), values, simd);
+    }
+    return true;
+}
+
 } // namespace
 
 bool ResizeByTwo(const uint8_t* src, int32_t srcWidth, int32_t srcHeight, int32_t srcStride, uint8_t* dst,
                  int32_t dstWidth, int32_t dstHeight, int32_t dstStride, int32_t bytesPerPixel, OpenCvResizeKind kind,
                  bool simd)
 {
-    if (bytesPerPixel != 4 || kind == kOpenCvCubic)
+    if (bytesPerPixel != 4)
         return false;
     const bool halve = int64_t{dstWidth} * 2 == srcWidth && int64_t{dstHeight} * 2 == srcHeight;
     const bool twice = int64_t{srcWidth} * 2 == dstWidth && int64_t{srcHeight} * 2 == dstHeight;
+    if (kind == kOpenCvCubic)
+        return (halve || twice) &&
+               CubicByTwo(src, srcWidth, srcHeight, srcStride, dst, dstWidth, dstHeight, dstStride, twice, simd);
     if (halve) {
         for (int32_t y = 0; y < dstHeight; ++y) {
             const uint8_t* top = RowAt(src, srcStride, 2 * y);

@@ -14,7 +14,10 @@ namespace tav::imageops {
 //   halving:  area and linear: (a + b + c + d + 2) >> 2 over each 2 x 2 block; nearest: the block's top left.
 //   doubling: area and nearest: each pixel repeated 2 x 2; linear: quarter weights, edges repeated,
 //             t = 3 near + far along each row, then ((3 t_near) >> 2) + (t_far >> 2) + 2) >> 2 down.
-// Cubic is not handled. simd = false runs the scalar twin (for tests).
+//   cubic (Keys, a = -0.75, both scales): integer taps in 2048ths along rows, edges repeated, then down the
+//             rows single-precision sums rounded to nearest even, in eights of values, with the exact
+//             integer form for the values after the last eight (as OpenCV splits a row).
+// simd = false runs the scalar twin (for tests).
 bool ResizeByTwo(const uint8_t* src, int32_t srcWidth, int32_t srcHeight, int32_t srcStride, uint8_t* dst,
                  int32_t dstWidth, int32_t dstHeight, int32_t dstStride, int32_t bytesPerPixel, OpenCvResizeKind kind,
                  bool simd = true);

@@ -25,7 +25,7 @@ TEST(ResizeByTwo, EqualsOpenCvsResize)
         int interpolation;
         const char* name;
     } kinds[] = {{kOpenCvNearest, cv::INTER_NEAREST_EXACT, "nearest"}, {kOpenCvLinear, cv::INTER_LINEAR, "linear"},
-                 {kOpenCvArea, cv::INTER_AREA, "area"}};
+                 {kOpenCvArea, cv::INTER_AREA, "area"}, {kOpenCvCubic, cv::INTER_CUBIC, "cubic"}};
     std::mt19937 rng(11);
     for (const Size& s : sizes)
         for (const auto& k : kinds)
@@ -59,13 +59,30 @@ TEST(ResizeByTwo, EqualsOpenCvsResize)
             }
 }
 
+// The cubic's single-precision sums round differently in a few places in millions when added in
+// another order: a picture large enough to have such places.
+TEST(ResizeByTwo, CubicDoublingOfALargePictureEqualsOpenCvs)
+{
+    const int32_t w = 1024, h = 1024;
+    cv::Mat in(h, w, CV_8UC4);
+    std::mt19937 rng(1);
+    for (size_t i = 0; i < in.total() * 4; ++i)
+        in.data[i] = static_cast<uint8_t>(rng() % 256);
+    cv::Mat want, got(2 * h, 2 * w, CV_8UC4);
+    cv::resize(in, want, {2 * w, 2 * h}, 0, 0, cv::INTER_CUBIC);
+    for (bool simd : {true, false}) {
+        ASSERT_TRUE(ResizeByTwo(in.data, w, h, w * 4, got.data, 2 * w, 2 * h, w * 8, 4, kOpenCvCubic, simd));
+        EXPECT_EQ(cv::norm(got, want, cv::NORM_INF), 0) << (simd ? "lanes" : "scalar");
+    }
+}
+
 TEST(ResizeByTwo, LeavesOtherScalesAndPixelSizesToOpenCv)
 {
     Bytes src(64 * 4), dst(256 * 4, 0xEE);
     EXPECT_FALSE(ResizeByTwo(src.data(), 8, 8, 32, dst.data(), 12, 12, 48, 4, kOpenCvLinear)) << "150 %";
     EXPECT_FALSE(ResizeByTwo(src.data(), 8, 8, 32, dst.data(), 16, 8, 64, 4, kOpenCvLinear)) << "one side only";
     EXPECT_FALSE(ResizeByTwo(src.data(), 8, 8, 24, dst.data(), 16, 16, 48, 3, kOpenCvArea)) << "3 bytes a pixel";
-    EXPECT_FALSE(ResizeByTwo(src.data(), 8, 8, 32, dst.data(), 4, 4, 16, 4, kOpenCvCubic)) << "cubic";
+    EXPECT_FALSE(ResizeByTwo(src.data(), 8, 8, 32, dst.data(), 4, 5, 16, 4, kOpenCvCubic)) << "not quite half";
     EXPECT_EQ(dst, Bytes(256 * 4, 0xEE));
 }
 
