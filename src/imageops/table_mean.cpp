@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 #include "engine/buffer.h"
@@ -22,17 +23,6 @@ using detail::ToByte;
 // table's fixed point in 62 bits with at least 18 fractional bits for any table below 2^3.
 constexpr int32_t kMaxRadius = 1 << 19;
 
-// The byte of a rank: the bucket's first byte, then past the thresholds inside the bucket (buckets are
-// narrower than the gaps between thresholds, so one step, without a branch, but where bytes are skipped).
-inline uint8_t ByteOfRank(const uint8_t* base, const int64_t* threshold, int32_t shift, int64_t rank) noexcept
-{
-    uint32_t b = base[static_cast<size_t>(rank >> shift)];
-    b += threshold[b + 1] <= rank ? 1u : 0u;
-    while (threshold[b + 1] <= rank)
-        ++b;
-    return static_cast<uint8_t>(b);
-}
-
 // The table in fixed point and the byte of every window sum.
 struct Levels {
     int32_t fraction = 0;            // K: table values are held as round(value x 2^K)
@@ -40,15 +30,34 @@ struct Levels {
     int64_t q[256] = {};
     // Sums are turned into a rank that grows with the byte: rank = sign x sum + offset, 0 .. span.
     int64_t sign = 1, offset = 0, span = 0;
-    int64_t threshold[257] = {}; // smallest rank of each byte; threshold[256] stops every search
-    int32_t shift = 0;               // rank >> shift picks a bucket of base
-    std::vector<uint8_t> base;       // the byte at the start of each bucket
+    // The ranks where the byte changes: step[0] = 0 and level[i] is the byte from step[i] on;
+    // step[steps] stops every search.
+    int64_t step[257] = {};
+    uint8_t level[256] = {};
+    int32_t steps = 0;
+    // rank >> shift picks a bucket; base holds the last step at or before each bucket's first rank.
+    // oneStep: no bucket has two steps after its first rank.
+    int32_t shift = 0;
+    bool oneStep = false;
+    std::vector<uint8_t> base;
     double (*inverse)(double) = nullptr;
 
     uint8_t Exact(int64_t sum) const { return ToByte(inverse(std::ldexp(static_cast<double>(sum), -fraction) / count)); }
-
-    uint8_t Of(int64_t sum) const noexcept { return ByteOfRank(base.data(), threshold, shift, sign * sum + offset); }
 };
+
+// The byte of a rank: the step at the bucket's start, then past the steps inside the bucket (one, without
+// a branch, when the buckets are narrower than the gaps between the steps).
+template <bool kOneStep>
+inline uint8_t LevelOf(const uint8_t* base, const int64_t* step, const uint8_t* level, int32_t shift,
+                       int64_t rank) noexcept
+{
+    uint32_t i = base[static_cast<size_t>(rank >> shift)];
+    i += step[i + 1] <= rank ? 1u : 0u;
+    if constexpr (!kOneStep)
+        while (step[i + 1] <= rank)
+            ++i;
+    return level[i];
+}
 
 void MakeLevels(Levels& l, int32_t radius, const double* table, double (*inverse)(double))
 {
@@ -75,11 +84,12 @@ void MakeLevels(Levels& l, int32_t radius, const double* table, double (*inverse
     l.offset = rising ? -low : high;
     l.span = high - low;
     const auto byteAt = [&](int64_t rank) { return l.Exact(rising ? rank + low : high - rank); };
-    // threshold[b] = smallest rank whose byte is b or more (span + 1 when none is).
-    l.threshold[0] = 0;
-    l.threshold[256] = std::numeric_limits<int64_t>::max();
+    // The smallest rank whose byte is b or more, for every b (span + 1 when none is), by bisection; each
+    // distinct one starts a step.
+    l.steps = 1;
+    int64_t from = 0;
     for (int32_t b = 1; b < 256; ++b) {
-        int64_t lo = l.threshold[b - 1], hi = l.span + 1;
+        int64_t lo = from, hi = l.span + 1;
         while (lo < hi) {
             const int64_t mid = lo + (hi - lo) / 2;
             if (byteAt(mid) >= b)
@@ -87,27 +97,33 @@ void MakeLevels(Levels& l, int32_t radius, const double* table, double (*inverse
             else
                 lo = mid + 1;
         }
-        l.threshold[b] = lo;
+        from = lo;
+        if (lo > l.span)
+            break;
+        if (lo > l.step[l.steps - 1])
+            l.step[l.steps++] = lo;
+        l.level[l.steps - 1] = static_cast<uint8_t>(b);
     }
-    // Buckets of 2^shift ranks, no wider than the narrowest gap between thresholds, 2^8 .. 2^18 of them.
+    l.step[l.steps] = std::numeric_limits<int64_t>::max();
+    // Buckets of 2^shift ranks, no wider than the narrowest gap between steps where 2^8 .. 2^18 buckets allow.
     int64_t gap = l.span + 1;
-    for (int32_t b = 1; b + 1 < 256; ++b)
-        if (l.threshold[b + 1] <= l.span && l.threshold[b + 1] > l.threshold[b])
-            gap = std::min(gap, l.threshold[b + 1] - l.threshold[b]);
+    for (int32_t i = 1; i + 1 < l.steps; ++i)
+        gap = std::min(gap, l.step[i + 1] - l.step[i]);
     int32_t bits = 0, gapBits = 0;
     while (bits < 63 && (l.span >> bits) != 0)
         ++bits;
     while (gapBits < 62 && (int64_t{2} << gapBits) <= gap)
         ++gapBits;
     l.shift = std::clamp(gapBits, std::max(bits - 18, 0), std::max(bits - 8, 0));
+    l.oneStep = l.shift <= gapBits;
     const size_t buckets = static_cast<size_t>(l.span >> l.shift) + 1;
     l.base.resize(buckets);
-    uint32_t b = 0;
+    uint32_t i = 0;
     for (size_t j = 0; j < buckets; ++j) {
         const int64_t rank = static_cast<int64_t>(j) << l.shift;
-        while (l.threshold[b + 1] <= rank)
-            ++b;
-        l.base[j] = static_cast<uint8_t>(b);
+        while (l.step[i + 1] <= rank)
+            ++i;
+        l.base[j] = static_cast<uint8_t>(i);
     }
 }
 
@@ -119,7 +135,7 @@ inline void AddRow(int64_t* sums, const uint8_t* row, size_t values, const int64
 }
 
 // One output row from the column sums: the window sum of every channel slid along the row.
-template <bool kRising>
+template <bool kRising, bool kOneStep>
 void RowOfSums(const Levels& l, const int64_t* col, const int32_t* moves, int32_t width, int32_t bpp, int32_t r,
                uint8_t* out) noexcept
 {
@@ -135,28 +151,28 @@ void RowOfSums(const Levels& l, const int64_t* col, const int32_t* moves, int32_
     const int64_t offset = l.offset;
     const int32_t shift = l.shift;
     const uint8_t* base = l.base.data();
-    const int64_t* threshold = l.threshold;
-    const auto byteOf = [=](int64_t sum) { return ByteOfRank(base, threshold, shift, kRising ? sum + offset : offset - sum); };
-    if (bpp == 4) {
-        for (int32_t x = 0; x < width; ++x, out += 4) {
+    const int64_t* step = l.step;
+    const uint8_t* level = l.level;
+    const auto byteOf = [=](int64_t sum) {
+        return LevelOf<kOneStep>(base, step, level, shift, kRising ? sum + offset : offset - sum);
+    };
+    const auto pixels = [&](auto channels) {
+        for (int32_t x = 0; x < width; ++x, out += channels) {
             const int64_t* enter = col + moves[2 * x];
             const int64_t* leave = col + moves[2 * x + 1];
-            for (int32_t c = 0; c < 4; ++c) {
+            for (int32_t c = 0; c < channels; ++c) {
                 out[c] = byteOf(sums[c]);
                 sums[c] += enter[c] - leave[c];
             }
         }
-        return;
-    }
-    for (int32_t x = 0; x < width; ++x, out += bpp) {
-        const int64_t* enter = col + moves[2 * x];
-        const int64_t* leave = col + moves[2 * x + 1];
-        for (int32_t c = 0; c < bpp; ++c) {
-            out[c] = byteOf(sums[c]);
-            sums[c] += enter[c] - leave[c];
-        }
-    }
+    };
+    if (bpp == 4)
+        pixels(std::integral_constant<int32_t, 4>{});
+    else
+        pixels(bpp);
 }
+
+using RowPass = void (*)(const Levels&, const int64_t*, const int32_t*, int32_t, int32_t, int32_t, uint8_t*) noexcept;
 
 } // namespace
 
@@ -186,7 +202,7 @@ bool TableWindowMean(const uint8_t* src, int32_t width, int32_t height, int32_t 
         srcStride = static_cast<int32_t>(rowValues);
     }
     const auto write = [&](uint8_t* out, const uint8_t* in, size_t i, int32_t c, int64_t sum) {
-        out[i] = (channelMask >> c & 1) ? levels.Of(sum) : in[i];
+        out[i] = (channelMask >> c & 1) ? levels.Exact(sum) : in[i];
     };
     if (!running) {
         for (int32_t y = 0; y < height; ++y)
@@ -221,7 +237,8 @@ bool TableWindowMean(const uint8_t* src, int32_t width, int32_t height, int32_t 
         moves.data[2 * x + 1] = std::max(x - r, 0) * bpp;
     }
     const bool allChannels = (channelMask & ((1 << bpp) - 1)) == (1 << bpp) - 1;
-    const auto rowOf = levels.sign > 0 ? RowOfSums<true> : RowOfSums<false>;
+    const RowPass rowOf = levels.sign > 0 ? (levels.oneStep ? RowOfSums<true, true> : RowOfSums<true, false>)
+                                          : (levels.oneStep ? RowOfSums<false, true> : RowOfSums<false, false>);
     for (int32_t y = 0; y < height; ++y) {
         const uint8_t* in = RowOf(src, srcStride, y);
         uint8_t* out = RowOf(dst, dstStride, y);
