@@ -172,6 +172,24 @@ size_t VerticalShort(const In* const* rowList, const int16_t* w, Out* out, size_
     for (int32_t k = 0; k < kTaps; k += 2)
         pairs[k / 2] = WeightPair(w + k);
     size_t i = 0;
+    if constexpr (sizeof(In) == 1) {
+        // Bytes of two rows interleaved, then widened: the pairs madd takes, sixteen values a step.
+        const __m128i zero = _mm_setzero_si128();
+        for (; i + 16 <= n; i += 16) {
+            __m128i sum[4] = {zero, zero, zero, zero};
+            for (int32_t k = 0; k < kTaps; k += 2) {
+                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k] + i));
+                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k + 1] + i));
+                const __m128i lo = _mm_unpacklo_epi8(a, b), hi = _mm_unpackhi_epi8(a, b);
+                const __m128i mixed[4] = {_mm_unpacklo_epi8(lo, zero), _mm_unpackhi_epi8(lo, zero),
+                                          _mm_unpacklo_epi8(hi, zero), _mm_unpackhi_epi8(hi, zero)};
+                for (int32_t q = 0; q < 4; ++q)
+                    sum[q] = _mm_add_epi32(sum[q], _mm_madd_epi16(mixed[q], pairs[k / 2]));
+            }
+            StoreEight(out + i, sum[0], sum[1]);
+            StoreEight(out + i + 8, sum[2], sum[3]);
+        }
+    }
     for (; i + 8 <= n; i += 8) {
         __m128i low = _mm_setzero_si128(), high = _mm_setzero_si128();
         for (int32_t k = 0; k < kTaps; k += 2) {
