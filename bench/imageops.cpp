@@ -1,6 +1,7 @@
 // The imaging layer's operations against OpenCV 4 on one thread (and libvips for the resampling
 // kernels OpenCV lacks), 2048 x 2048 unless a row says otherwise, both sides timed in the same
-// benchmark on the same picture. Each row reports ours_ms, peer_ms and speed = peer time / our time
+// benchmark on the same picture, taking turns at running first. Each row reports ours_ms, peer_ms and
+// speed = peer time / our time
 // (1.0 is parity), and checks that both did the work (equal bytes where we call OpenCV, a changed
 // picture otherwise). The pattern generators and slow effects run through the effect dispatcher on a
 // 1024 x 768 canvas against the "Blur" effect there (ratio = effect time / "Blur" time).
