@@ -1,6 +1,7 @@
 // The imaging layer's operations against OpenCV 4 on one thread (and libvips for the resampling
 // kernels OpenCV lacks), 2048 x 2048 unless a row says otherwise, both sides timed in the same
-// benchmark on the same picture. Each row reports ours_ms, peer_ms and speed = peer time / our time
+// benchmark on the same picture, taking turns at running first. Each row reports ours_ms, peer_ms and
+// speed = peer time / our time
 // (1.0 is parity), and checks that both did the work (equal bytes where we call OpenCV, a changed
 // picture otherwise). The pattern generators and slow effects run through the effect dispatcher on a
 // 1024 x 768 canvas against the "Blur" effect there (ratio = effect time / "Blur" time).
@@ -62,8 +63,9 @@ std::map<std::string, Result> results; // read by the summary
 
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
-// Times ours and the peer alternately; prepare (untimed) runs before each timed call with true before
-// ours and false before the peer.
+// Times ours and the peer alternately, each first on every other iteration (whichever runs second
+// finds the picture warm in the cache the first left it in); prepare (untimed) runs before each timed
+// call with true before ours and false before the peer.
 void Pair(benchmark::State& state, const std::string& name, const std::function<void()>& ours,
           const std::function<void()>& peer, const std::function<bool()>& check,
           const std::function<void(bool)>& prepare = {}, const std::function<void()>& vipsPeer = {})
@@ -71,19 +73,20 @@ void Pair(benchmark::State& state, const std::string& name, const std::function<
     cv::setNumThreads(1);
     double tOurs = 0, tPeer = 0, tVips = 0;
     int64_t runs = 0;
+    const auto timed = [&](bool oursSide) {
+        if (prepare)
+            prepare(oursSide);
+        const auto t0 = Clock::now();
+        oursSide ? ours() : peer();
+        return Seconds(t0);
+    };
     for (auto _ : state) {
-        if (prepare)
-            prepare(true);
-        auto t0 = Clock::now();
-        ours();
-        const double o = Seconds(t0);
-        if (prepare)
-            prepare(false);
-        t0 = Clock::now();
-        peer();
-        tPeer += Seconds(t0);
+        const bool oursFirst = runs % 2 == 0;
+        const double first = timed(oursFirst), second = timed(!oursFirst);
+        const double o = oursFirst ? first : second;
+        tPeer += oursFirst ? second : first;
         if (vipsPeer) {
-            t0 = Clock::now();
+            const auto t0 = Clock::now();
             vipsPeer();
             tVips += Seconds(t0);
         }
@@ -141,6 +144,22 @@ void BM_Mean21(benchmark::State& s)
     Filter(s, "Arithmetic Mean 21x21", 4, [](const cv::Mat& i, cv::Mat& o) { return ISE3ArithmeticMeanFilter(i.data, kSide, kSide, o.data, 4, Stride(i), Stride(o), 10, 15); },
            [](const cv::Mat& i, cv::Mat& o) { cv::blur(i, o, {21, 21}, {-1, -1}, cv::BORDER_REPLICATE); }, true);
 }
+// Geometric and harmonic means against OpenCV's box mean of the same window (the nearest operation it
+// has: the same window sums, without the logarithms or reciprocals).
+void MeanOfKind(benchmark::State& s, const char* kind, int32_t radius)
+{
+    const bool geometric = kind[0] == 'G';
+    const int32_t k = 2 * radius + 1;
+    Filter(s, std::string(kind) + " Mean " + std::to_string(k) + "x" + std::to_string(k), 4,
+           [geometric, radius](const cv::Mat& i, cv::Mat& o) {
+               return (geometric ? ISE3GeometricMeanFilter : ISE3HarmonicMeanFilter)(i.data, kSide, kSide, o.data, 4, Stride(i), Stride(o), radius, 15);
+           },
+           [k](const cv::Mat& i, cv::Mat& o) { cv::blur(i, o, {k, k}, {-1, -1}, cv::BORDER_REPLICATE); }, false);
+}
+void BM_Geometric5(benchmark::State& s) { MeanOfKind(s, "Geometric", 2); }
+void BM_Geometric21(benchmark::State& s) { MeanOfKind(s, "Geometric", 10); }
+void BM_Harmonic5(benchmark::State& s) { MeanOfKind(s, "Harmonic", 2); }
+void BM_Harmonic21(benchmark::State& s) { MeanOfKind(s, "Harmonic", 10); }
 void BM_Maximum5(benchmark::State& s)
 {
     Filter(s, "Maximum2 5x5", 4, [](const cv::Mat& i, cv::Mat& o) { return ISE3MaximumFilter(i.data, kSide, kSide, o.data, 4, Stride(i), Stride(o), 2, 15); },
@@ -417,6 +436,10 @@ BENCHMARK(BM_Median3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Median5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Mean5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Mean21)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Geometric5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Geometric21)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Harmonic5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Harmonic21)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Maximum5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Bilateral)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Unsharp)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -8,6 +8,7 @@
 #include "imageops/effects.h"
 #include "imageops/opencv_bridge.h"
 #include "imageops/sharpen.h"
+#include "imageops/table_mean.h"
 #include "imageops/window_effects.h"
 
 namespace tav::imageops {
@@ -36,36 +37,6 @@ void WriteMasked(const uint8_t* src, int32_t width, int32_t height, int32_t bpp,
                 out[i] = (channelMask & (1 << c)) ? f(x, y, c) : in[i];
             }
     }
-}
-
-// Mean of table[v] over each (2r + 1)^2 window (edges repeated), in packed rows.
-bool WindowMean(Buffer<double>& out, const uint8_t* src, int32_t width, int32_t height, int32_t bpp,
-                int32_t stride, int32_t radius, const double* table)
-{
-    const size_t values = static_cast<size_t>(width) * height * bpp;
-    Buffer<double> across;
-    if (!out.Allocate(values) || !across.Allocate(values))
-        return false;
-    for (int32_t y = 0; y < height; ++y) {
-        const uint8_t* row = RowOf(src, stride, y);
-        for (int32_t x = 0; x < width; ++x)
-            for (int32_t c = 0; c < bpp; ++c) {
-                double s = 0;
-                for (int32_t k = -radius; k <= radius; ++k)
-                    s += table[row[Clamp(x + k, width) * bpp + c]];
-                across.data[(static_cast<size_t>(y) * width + x) * bpp + c] = s;
-            }
-    }
-    const double n = (2.0 * radius + 1) * (2.0 * radius + 1);
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x)
-            for (int32_t c = 0; c < bpp; ++c) {
-                double s = 0;
-                for (int32_t k = -radius; k <= radius; ++k)
-                    s += across.data[(static_cast<size_t>(Clamp(y + k, height)) * width + x) * bpp + c];
-                out.data[(static_cast<size_t>(y) * width + x) * bpp + c] = s / n;
-            }
-    return true;
 }
 
 // Window median of every byte (the lower middle value of the (2r + 1)^2 samples, which is odd in
@@ -136,22 +107,17 @@ int32_t BilateralFilterImage(const uint8_t* src, int32_t width, int32_t height, 
 namespace {
 
 // out = inverse(mean of forward(v)) over each window.
-template <class Forward, class Inverse>
+template <class Forward>
 int32_t MeanFilter(const uint8_t* src, int32_t width, int32_t height, uint8_t* dst, int32_t bpp, int32_t srcStride,
-                   int32_t dstStride, int32_t radius, int32_t channelMask, Forward forward, Inverse inverse)
+                   int32_t dstStride, int32_t radius, int32_t channelMask, Forward forward, double (*inverse)(double))
 {
     if (!ValidPair(src, width, height, bpp, srcStride, dst, dstStride))
         return 0;
     double table[256];
     for (int32_t v = 0; v < 256; ++v)
         table[v] = forward(v);
-    Buffer<double> mean;
-    if (!WindowMean(mean, src, width, height, bpp, srcStride, std::clamp(radius, 0, std::max(width, height)), table))
-        return 0;
-    WriteMasked(src, width, height, bpp, srcStride, dst, dstStride, channelMask, [&](int32_t x, int32_t y, int32_t c) {
-        return ToByte(inverse(mean.data[(static_cast<size_t>(y) * width + x) * bpp + c]));
-    });
-    return 1;
+    return TableWindowMean(src, width, height, bpp, srcStride, dst, dstStride,
+                           std::clamp(radius, 0, std::max(width, height)), channelMask, table, inverse) ? 1 : 0;
 }
 
 } // namespace

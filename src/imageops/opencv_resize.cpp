@@ -3,6 +3,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "imageops/opencv_bridge.h"
+#include "imageops/resize_by_two.h"
 
 namespace tav::imageops {
 
@@ -14,6 +15,12 @@ int32_t OpenCvResize(const uint8_t* src, int32_t srcWidth, int32_t srcHeight, in
                                              cv::INTER_AREA};
     if (bytesPerPixel < 1 || bytesPerPixel > 4)
         return 0;
+    // Halving and doubling: the same bytes without OpenCV's general passes.
+    if (src && dst && !ocv::Overlap(src, srcStride, srcHeight, dst, dstStride, dstHeight) &&
+        int64_t{srcStride} >= int64_t{srcWidth} * bytesPerPixel && int64_t{dstStride} >= int64_t{dstWidth} * bytesPerPixel &&
+        srcWidth > 0 && srcHeight > 0 &&
+        ResizeByTwo(src, srcWidth, srcHeight, srcStride, dst, dstWidth, dstHeight, dstStride, bytesPerPixel, kind))
+        return 1;
     return ocv::Guard([&] {
         cv::Mat in = ocv::Wrap(src, srcWidth, srcHeight, bytesPerPixel, srcStride);
         const cv::Mat out = ocv::Wrap(dst, dstWidth, dstHeight, bytesPerPixel, dstStride);

@@ -90,10 +90,51 @@ inline __m128i PixelPair(const In* p) noexcept
     }
 }
 
+// Eight sums (low, then high) rounded to the pass's output: Q6 in 16 bits, or bytes.
+template <class Out>
+inline void StoreEight(Out* out, __m128i low, __m128i high) noexcept
+{
+    if constexpr (sizeof(Out) == 1) {
+        const __m128i round = _mm_set1_epi32(1 << (kFinalShift - 1));
+        low = _mm_srai_epi32(_mm_add_epi32(low, round), kFinalShift);
+        high = _mm_srai_epi32(_mm_add_epi32(high, round), kFinalShift);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(_mm_packs_epi32(low, high), _mm_setzero_si128()));
+    } else {
+        const __m128i round = _mm_set1_epi32(1 << (kMiddleShift - 1));
+        low = _mm_srai_epi32(_mm_add_epi32(low, round), kMiddleShift);
+        high = _mm_srai_epi32(_mm_add_epi32(high, round), kMiddleShift);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packs_epi32(low, high));
+    }
+}
+
+// Short windows (2 or 4 taps): two destination pixels a step, their rounding, narrowing and store shared.
+template <int32_t kTaps, class In, class Out>
+int32_t HorizontalShort(const In* in, Out* out, const ResampleAxis& a) noexcept
+{
+    const auto sum = [&](int32_t d) {
+        const In* p = in + static_cast<ptrdiff_t>(a.start[static_cast<size_t>(d)]) * 4;
+        const int16_t* w = &a.weights[static_cast<size_t>(d) * kTaps];
+        __m128i total = _mm_madd_epi16(PixelPair(p), WeightPair(w));
+        if constexpr (kTaps == 4)
+            total = _mm_add_epi32(total, _mm_madd_epi16(PixelPair(p + 8), WeightPair(w + 2)));
+        return total;
+    };
+    int32_t d = 0;
+    for (; d + 2 <= a.dstSide; d += 2) {
+        StoreEight(out + d * 4, sum(d), sum(d + 1));
+    }
+    return d;
+}
+
 template <class In, class Out>
 void HorizontalSimd(const In* in, Out* out, const ResampleAxis& a) noexcept
 {
-    for (int32_t d = 0; d < a.dstSide; ++d) {
+    int32_t from = 0;
+    if (a.taps == 2)
+        from = HorizontalShort<2>(in, out, a);
+    else if (a.taps == 4)
+        from = HorizontalShort<4>(in, out, a);
+    for (int32_t d = from; d < a.dstSide; ++d) {
         const In* p = in + static_cast<ptrdiff_t>(a.start[static_cast<size_t>(d)]) * 4;
         const int16_t* w = &a.weights[static_cast<size_t>(d) * a.taps];
         __m128i sum = _mm_setzero_si128();
@@ -120,10 +161,55 @@ inline __m128i Load8(const In* p) noexcept
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
 
+// Short windows (2 or 4 taps): the rows and weight pairs held in registers across the row.
+template <int32_t kTaps, class In, class Out>
+size_t VerticalShort(const In* const* rowList, const int16_t* w, Out* out, size_t n) noexcept
+{
+    const In* rows[kTaps];
+    __m128i pairs[kTaps / 2];
+    for (int32_t k = 0; k < kTaps; ++k)
+        rows[k] = rowList[k];
+    for (int32_t k = 0; k < kTaps; k += 2)
+        pairs[k / 2] = WeightPair(w + k);
+    size_t i = 0;
+    if constexpr (sizeof(In) == 1) {
+        // Bytes of two rows interleaved, then widened: the pairs madd takes, sixteen values a step.
+        const __m128i zero = _mm_setzero_si128();
+        for (; i + 16 <= n; i += 16) {
+            __m128i sum[4] = {zero, zero, zero, zero};
+            for (int32_t k = 0; k < kTaps; k += 2) {
+                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k] + i));
+                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k + 1] + i));
+                const __m128i lo = _mm_unpacklo_epi8(a, b), hi = _mm_unpackhi_epi8(a, b);
+                const __m128i mixed[4] = {_mm_unpacklo_epi8(lo, zero), _mm_unpackhi_epi8(lo, zero),
+                                          _mm_unpacklo_epi8(hi, zero), _mm_unpackhi_epi8(hi, zero)};
+                for (int32_t q = 0; q < 4; ++q)
+                    sum[q] = _mm_add_epi32(sum[q], _mm_madd_epi16(mixed[q], pairs[k / 2]));
+            }
+            StoreEight(out + i, sum[0], sum[1]);
+            StoreEight(out + i + 8, sum[2], sum[3]);
+        }
+    }
+    for (; i + 8 <= n; i += 8) {
+        __m128i low = _mm_setzero_si128(), high = _mm_setzero_si128();
+        for (int32_t k = 0; k < kTaps; k += 2) {
+            const __m128i a = Load8(rows[k] + i), b = Load8(rows[k + 1] + i);
+            low = _mm_add_epi32(low, _mm_madd_epi16(_mm_unpacklo_epi16(a, b), pairs[k / 2]));
+            high = _mm_add_epi32(high, _mm_madd_epi16(_mm_unpackhi_epi16(a, b), pairs[k / 2]));
+        }
+        StoreEight(out + i, low, high);
+    }
+    return i;
+}
+
 template <class In, class Out>
 void VerticalSimd(const In* const* rows, const int16_t* w, int32_t taps, Out* out, size_t n) noexcept
 {
     size_t i = 0;
+    if (taps == 2)
+        i = VerticalShort<2>(rows, w, out, n);
+    else if (taps == 4)
+        i = VerticalShort<4>(rows, w, out, n);
     for (; i + 8 <= n; i += 8) {
         __m128i low = _mm_setzero_si128(), high = _mm_setzero_si128();
         for (int32_t k = 0; k < taps; k += 2) {
@@ -131,18 +217,7 @@ void VerticalSimd(const In* const* rows, const int16_t* w, int32_t taps, Out* ou
             low = _mm_add_epi32(low, _mm_madd_epi16(_mm_unpacklo_epi16(a, b), pair));
             high = _mm_add_epi32(high, _mm_madd_epi16(_mm_unpackhi_epi16(a, b), pair));
         }
-        if constexpr (sizeof(Out) == 1) {
-            const __m128i round = _mm_set1_epi32(1 << (kFinalShift - 1));
-            low = _mm_srai_epi32(_mm_add_epi32(low, round), kFinalShift);
-            high = _mm_srai_epi32(_mm_add_epi32(high, round), kFinalShift);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i),
-                             _mm_packus_epi16(_mm_packs_epi32(low, high), _mm_setzero_si128()));
-        } else {
-            const __m128i round = _mm_set1_epi32(1 << (kMiddleShift - 1));
-            low = _mm_srai_epi32(_mm_add_epi32(low, round), kMiddleShift);
-            high = _mm_srai_epi32(_mm_add_epi32(high, round), kMiddleShift);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(low, high));
-        }
+        StoreEight(out + i, low, high);
     }
     VerticalScalar(rows, w, taps, out, n, i);
 }

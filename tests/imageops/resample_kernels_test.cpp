@@ -55,7 +55,8 @@ TEST(ResampleKernels, ScalarTwinIsBitExactAndFlatStaysFlat)
     const Bytes picture = Picture();
     struct Size { int32_t w, h; };
     for (auto [weight, support] : {std::pair{&Tent, 1.0}, std::pair{&Wide, 3.0}})
-        for (const Size s : {Size{30, 21}, Size{122, 86}, Size{61, 17}, Size{13, 101}}) {
+        // (41 x 29: windows of four taps, vertical pass first over bytes; 122 x 86: two taps.)
+        for (const Size s : {Size{30, 21}, Size{122, 86}, Size{61, 17}, Size{13, 101}, Size{41, 29}}) {
             SCOPED_TRACE(testing::Message() << support << " to " << s.w << " x " << s.h);
             const int32_t stride = s.w * 4 + 4;
             Bytes lanes(stride * s.h, 0xEE), twin(stride * s.h, 0xEE);
