@@ -9,6 +9,7 @@
 #include "compose/view.h"
 #include "engine/canvas.h"
 #include "engine/layers.h"
+#include "engine/pixels.h"
 #include "mask/mask.h"
 
 namespace tav::compose {
@@ -670,7 +671,7 @@ bool StacksInRegisters(int32_t first) noexcept
 {
     if (first == 0) {
         const Entry& base = visit.entries[0];
-        if (!visit.background || visit.count == 0 || base.opacity < 255 || !(base.mode < 17 || base.mode == 20))
+        if (!visit.background || base.opacity < 255 || !(base.mode < 17 || base.mode == 20))
             return false;
     }
     for (int32_t n = first + 1; n < visit.count; ++n) {
@@ -855,9 +856,6 @@ alignas(64) uint8_t enlargeBuffer[3 * kChunk + 1]; // one spare byte for the 4-b
 // The stage an enlarged row is made in, a stretch of whole pixels' copies at a time.
 constexpr int64_t kStageColumns = 4096;
 alignas(64) uint8_t stage[3 * kStageColumns];
-// Renders writing at least this many bytes send them out with streaming stores (RowKernels::stream).
-constexpr int64_t kStreamingBytes = int64_t{8} << 20;
-
 void CopyBytes(uint8_t* to, const uint8_t* from, size_t bytes) noexcept { std::memcpy(to, from, bytes); }
 
 // Output columns c0 x n .. end of the rows out, out + pitch, ... (repeat of them), from the finished
@@ -963,7 +961,8 @@ void Render(uint8_t* destination, int32_t pitchBytes, int32_t x, int32_t y, int3
     const int64_t rowBytes = 3 * columns;
     const bool staged = p.sampling == Sampling::Enlarge && p.n <= kStageColumns &&
                         (pitchBytes >= rowBytes || -static_cast<int64_t>(pitchBytes) >= rowBytes);
-    const StreamFn writeOut = rowBytes * p.rows >= kStreamingBytes && Kernels().stream ? Kernels().stream : &CopyBytes;
+    const StreamFn writeOut =
+        staged && rowBytes * p.rows >= engine::kStreamingBytes && Kernels().stream ? Kernels().stream : &CopyBytes;
     for (int64_t k = 0; k < p.rows; ++k) {
         uint8_t* out = destination + static_cast<ptrdiff_t>(k) * pitchBytes;
         int32_t cy;

@@ -122,7 +122,7 @@ void RowRGBA64ToRGBA32StreamAvx2(const uint8_t* source, uint8_t* destination, si
 void LoadRowPlainStreamAvx2(const uint8_t* source, uint16_t* destination, size_t n, const uint8_t*,
                             const uint16_t*) noexcept;
 void StoreFence() noexcept;
-// Whole-canvas conversions writing at least this many bytes use the streaming rows.
+// Whole-canvas conversions and renders writing at least this many bytes use streaming stores.
 inline constexpr int64_t kStreamingBytes = int64_t{8} << 20;
 // Load weights from the mask alone (no texture plane): MaskLoadFactor(0xFFFF, M) for n mask values,
 // which is 0 for a high byte of 0 and M | 0xFF otherwise.
