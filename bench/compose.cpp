@@ -60,19 +60,34 @@ void OpaqueScene()
     output.assign(engine::CanvasPixels() * 3, 0);
 }
 
+// Reads the eight layers from slot first on, 8 bytes at a time.
+void StreamLayers(int32_t first)
+{
+    const size_t n = engine::CanvasPixels();
+    uint64_t sum = 0;
+    for (int32_t slot = first; slot < first + 8; ++slot) {
+        const uint64_t* p = reinterpret_cast<const uint64_t*>(engine::layers[slot].pixels);
+        for (size_t i = 0; i < n; ++i)
+            sum += p[i];
+    }
+    benchmark::DoNotOptimize(sum);
+}
+
+// Sets counter of_bound of a benchmark that just ran: the time `bytes` per output pixel take at the
+// streaming bandwidth, measured now over the half-transparent scene's eight upper layers, over the
+// mean time of one run.
+void CountAgainstStream(benchmark::State& state, double outputPixels, double bytesPerPixel, double runSeconds)
+{
+    const double stream = BestSeconds(2, [] { StreamLayers(2); });
+    const double bytesPerSecond = 64.0 * static_cast<double>(engine::CanvasPixels()) / stream;
+    state.counters["of_bound"] = outputPixels * bytesPerPixel / bytesPerSecond / runSeconds;
+}
+
 void BM_StreamEightLayers(benchmark::State& state)
 {
     OpaqueScene();
     const size_t n = engine::CanvasPixels();
-    Timed(state, "stream", [&] {
-        uint64_t sum = 0;
-        for (int32_t slot = 1; slot <= 8; ++slot) {
-            const uint64_t* p = reinterpret_cast<const uint64_t*>(engine::layers[slot].pixels);
-            for (size_t i = 0; i < n; ++i)
-                sum += p[i];
-        }
-        benchmark::DoNotOptimize(sum);
-    });
+    Timed(state, "stream", [] { StreamLayers(1); });
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(n) * 64);
 }
 
@@ -193,6 +208,10 @@ void BM_PixmanHalf(benchmark::State& state, const ModeCase* mc)
 
 // ---- 3. Reduction and enlargement of the half-transparent Normal scene
 
+// Bytes per output pixel: a 4x reduction reads one pixel of each of the 9 layers every 32 bytes of a
+// row (half a cache line each) and writes 3; the 8x enlargement writes 3 and reads 9 x 8 / 64.
+constexpr double kReduceBytes = 9 * 32.0 + 3, kEnlargeBytes = 3 + 9 * 8 / 64.0;
+
 void BM_Reduce4(benchmark::State& state)
 {
     HalfScene("Normal");
@@ -201,6 +220,7 @@ void BM_Reduce4(benchmark::State& state)
     std::vector<uint8_t> out(static_cast<size_t>(e.columns) * static_cast<size_t>(e.rows) * 3);
     Timed(state, "reduce4", [&] { TAV_Render(out.data(), 3 * e.columns, 0, 0, kSide, kSide); });
     secondsPerRun["reduce4 pixels"] = static_cast<double>(e.columns) * e.rows;
+    CountAgainstStream(state, static_cast<double>(e.columns) * e.rows, kReduceBytes, secondsPerRun["reduce4"]);
 }
 
 void BM_Enlarge8(benchmark::State& state)
@@ -215,6 +235,7 @@ void BM_Enlarge8(benchmark::State& state)
     secondsPerRun["enlarge8 composited"] = static_cast<double>(compose::compositedPixels - before);
     Timed(state, "enlarge8", [&] { TAV_Render(out.data(), 3 * e.columns, 512, 512, 256, 256); });
     secondsPerRun["enlarge8 pixels"] = static_cast<double>(e.columns) * e.rows;
+    CountAgainstStream(state, static_cast<double>(e.columns) * e.rows, kEnlargeBytes, secondsPerRun["enlarge8"]);
 }
 
 void BM_OneToOneHalfNormal(benchmark::State& state)
@@ -258,12 +279,11 @@ void Summary()
     const double enl = get("enlarge8") / get("enlarge8 pixels") * 1e9;
     if (one <= 0 || get("reduce4") <= 0 || get("enlarge8") <= 0)
         return;
-    // Bytes per output pixel over the bandwidth of the stream: a 4x reduction reads one pixel of each of
-    // the 9 layers every 32 bytes of a row (half a cache line each) and writes 3; the 8x enlargement
-    // writes 3 and reads 9 x 8 / 64.
+    // Bytes per output pixel over the bandwidth of the stream (the last repetition's; the benchmarks'
+    // of_bound counters hold each repetition's own).
     if (stream > 0) {
         const double bytesPerSecond = 64.0 * px / stream;
-        const double reduceBound = (9 * 32.0 + 3) / bytesPerSecond * 1e9, enlargeBound = (3 + 9 * 8 / 64.0) / bytesPerSecond * 1e9;
+        const double reduceBound = kReduceBytes / bytesPerSecond * 1e9, enlargeBound = kEnlargeBytes / bytesPerSecond * 1e9;
         std::printf("3. per output pixel against the bound of its bytes: 4x reduction %.2f / %.2f ns = %.2f;"
                     " 8x enlargement %.3f / %.3f ns = %.2f\n",
                     reduceBound, red, reduceBound / red, enlargeBound, enl, enlargeBound / enl);

@@ -4,6 +4,8 @@
 //    with the selection (a soft mask): read 32 MiB, write 16; read 16 + 8 (mask) + 32, write 32;
 //  - round trip: TAV_GetRGBA32Layer + TAV_LoadRGBA32Layer without the selection: read 32, write 16;
 //    read 16, write 32.
+// Counter of_memcpy = memcpy time / operation time. The working buffer and the plain load's layer rows
+// go out with streaming stores, so their lines are not read before they are written.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -55,6 +57,9 @@ void Run(benchmark::State& state, Scene& scene, Op op, Bound bound)
         Stream::Copy(scene.layerTo.data(), scene.layerFrom.data(), scene.layerFrom.size());
     const double memcpySeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / 5;
     state.counters["memcpy_ms"] = memcpySeconds * 1000;
+    // The figure against one memcpy of the layer: memcpy time / operation time.
+    const double opMs = state.counters["bound_ms"] / state.counters["of_bound"];
+    state.counters["of_memcpy"] = memcpySeconds * 1000 / opMs;
 }
 
 void BM_EffectFrame(benchmark::State& state)

@@ -1,4 +1,6 @@
 // The display compositor: visit list, sampling, per-entry compositing and the finishing steps.
+#include <xmmintrin.h>
+
 #include <cstring>
 
 #include "brush/paint_layer.h"
@@ -7,6 +9,7 @@
 #include "compose/view.h"
 #include "engine/canvas.h"
 #include "engine/layers.h"
+#include "engine/pixels.h"
 #include "mask/mask.h"
 
 namespace tav::compose {
@@ -15,6 +18,7 @@ int32_t viewWidth = 0;
 int32_t viewHeight = 0;
 uint64_t compositedPixels = 0;
 uint64_t occludedPixels = 0;
+uint64_t stackedPixels = 0;
 
 void SetScale(int32_t scaleInt, float scale) noexcept
 {
@@ -478,7 +482,7 @@ void ScalarReplicate(const uint8_t* pixels, int64_t n, uint8_t* out, int64_t fir
 
 constexpr RowKernels MakeScalarKernels() noexcept
 {
-    RowKernels k{&ScalarOpaqueNormal, &ScalarBackground, &ScalarPack, nullptr, &ScalarReplicate, {}, {}};
+    RowKernels k{&ScalarOpaqueNormal, &ScalarBackground, &ScalarPack, nullptr, &ScalarReplicate, nullptr, nullptr, {}, {}};
     k.formula[engine::kNormal] = &ScalarFormulaSpan<engine::kNormal>;
     k.formula[engine::kMultiply] = &ScalarFormulaSpan<engine::kMultiply>;
     k.formula[engine::kScreen] = &ScalarFormulaSpan<engine::kScreen>;
@@ -660,6 +664,24 @@ void CompositeEntry(const RowKernels& k, const RowContext& rc, const int32_t* co
     }
 }
 
+// True when the entries from first up can be composited in registers (RowKernels::stack): entry first
+// gives an opaque base (it occludes, or it is the background in a colour mode without a texture rule
+// at full opacity), and every entry above it is in a colour mode without a layer mask.
+bool StacksInRegisters(int32_t first) noexcept
+{
+    if (first == 0) {
+        const Entry& base = visit.entries[0];
+        if (!visit.background || base.opacity < 255 || !(base.mode < 17 || base.mode == 20))
+            return false;
+    }
+    for (int32_t n = first + 1; n < visit.count; ++n) {
+        const Entry& e = visit.entries[n];
+        if (e.maskPixels || e.mode > engine::kTexturize2)
+            return false;
+    }
+    return true;
+}
+
 void CompositeChunk(const RowContext& rc, const int32_t* columns, int32_t count, bool contiguous, uint8_t* out) noexcept
 {
     const RowKernels& k = Kernels();
@@ -679,15 +701,33 @@ void CompositeChunk(const RowContext& rc, const int32_t* columns, int32_t count,
     occlusionRuns[0] = Run{0, count, 0};
     if (shortcuts && occlusion)
         runCount = OcclusionRuns(columns, count, rowOffset, occlusionRuns);
-    for (int32_t n = 0; n < visit.count; ++n)
-        for (int32_t r = 0; r < runCount; ++r) {
-            const Run& run = occlusionRuns[r];
-            if (n < run.first)
-                occludedPixels += static_cast<uint64_t>(run.end - run.start);
-            else
-                CompositeEntry(k, rc, columns, count, contiguous, rowOffset, n, run.start, run.end,
-                               n == run.first && n > 0);
+    // Each pixel depends on its own stack alone, so the runs go one after another, every entry of one
+    // run before the next run.
+    for (int32_t r = 0; r < runCount; ++r) {
+        const Run& run = occlusionRuns[r];
+        occludedPixels += static_cast<uint64_t>(run.first) * static_cast<uint64_t>(run.end - run.start);
+        int32_t start = run.start;
+        if (shortcuts && contiguous && k.stack && run.first + 1 < visit.count &&
+            StacksInRegisters(run.first)) {
+            // Whole groups of 8 in registers through every entry; the rest one entry at a time.
+            const int32_t groupsEnd = run.start + ((run.end - run.start) & ~7);
+            if (groupsEnd > run.start) {
+                StackEntry entries[kMaxEntries];
+                for (int32_t n = run.first; n < visit.count; ++n) {
+                    const Entry& e = visit.entries[n];
+                    entries[n - run.first] =
+                        StackEntry{e.pixels + rowOffset + 4 * static_cast<size_t>(columns[0]), e.mode, e.formula, e.opacity};
+                }
+                if (k.stack(chunk, entries, visit.count - run.first, run.start, groupsEnd))
+                    chunkHasFloat = true;
+                stackedPixels += static_cast<uint64_t>(groupsEnd - run.start);
+                start = groupsEnd;
+            }
         }
+        if (start < run.end)
+            for (int32_t n = run.first; n < visit.count; ++n)
+                CompositeEntry(k, rc, columns, count, contiguous, rowOffset, n, start, run.end, n == run.first && n > 0);
+    }
     FinishPass fp{columns, rc.row, rc.traceRow, rc.maskRow, rc.maskRowIndex, rc.fullStrength};
     if (rc.tracing && rc.tint)
         FinishSpan<true, true>(fp, 0, count, out);
@@ -813,6 +853,26 @@ Plan MakePlan(int32_t x, int32_t y, int32_t width, int32_t height) noexcept
 int32_t columnBuffer[kChunk];
 alignas(64) uint8_t enlargeBuffer[3 * kChunk + 1]; // one spare byte for the 4-byte reads
 
+// The stage an enlarged row is made in, a stretch of whole pixels' copies at a time.
+constexpr int64_t kStageColumns = 4096;
+alignas(64) uint8_t stage[3 * kStageColumns];
+void CopyBytes(uint8_t* to, const uint8_t* from, size_t bytes) noexcept { std::memcpy(to, from, bytes); }
+
+// Output columns c0 x n .. end of the rows out, out + pitch, ... (repeat of them), from the finished
+// canvas pixels (pixels[i] is canvas column c0 + i): made in the stage a stretch of whole pixels'
+// copies at a time (its first column a multiple of n) and written to each row from there.
+void WriteEnlarged(const uint8_t* pixels, int64_t n, int64_t c0, int64_t end, uint8_t* out, int32_t pitch,
+                   int64_t repeat, StreamFn write) noexcept
+{
+    const int64_t stretch = (kStageColumns / n) * n;
+    for (int64_t first = c0 * n; first < end; first += stretch) {
+        const int64_t last = first + stretch < end ? first + stretch : end;
+        Kernels().replicate(pixels + 3 * (first / n - c0), n, stage, 0, last - first, last - first);
+        for (int64_t r = 0; r < repeat; ++r)
+            write(out + static_cast<ptrdiff_t>(r) * pitch + 3 * first, stage, static_cast<size_t>(3 * (last - first)));
+    }
+}
+
 // Decision: a reduced row's source column (or row) is kept inside the canvas. Float rounding of the
 // reciprocal or an absurd scale can step the analyser past the last column; such pixels repeat it
 // instead of reading outside the layer.
@@ -895,6 +955,14 @@ void Render(uint8_t* destination, int32_t pitchBytes, int32_t x, int32_t y, int3
     float rowAcc = 0.0f;
     int32_t previousRow = -1;
     uint8_t* previousOut = nullptr;
+    // An enlarged row is made in the stage and written to each of its output rows from there, unless
+    // the rows overlap or one pixel's copies do not fit the stage (then it is written once and copied
+    // from row to row). Large outputs go out with streaming stores, which pass the cache.
+    const int64_t rowBytes = 3 * columns;
+    const bool staged = p.sampling == Sampling::Enlarge && p.n <= kStageColumns &&
+                        (pitchBytes >= rowBytes || -static_cast<int64_t>(pitchBytes) >= rowBytes);
+    const StreamFn writeOut =
+        staged && rowBytes * p.rows >= engine::kStreamingBytes && Kernels().stream ? Kernels().stream : &CopyBytes;
     for (int64_t k = 0; k < p.rows; ++k) {
         uint8_t* out = destination + static_cast<ptrdiff_t>(k) * pitchBytes;
         int32_t cy;
@@ -913,7 +981,7 @@ void Render(uint8_t* destination, int32_t pitchBytes, int32_t x, int32_t y, int3
             cy = p.y + static_cast<int32_t>(k / p.n);
             maskRowIndex = cy;
             // Every output row of one canvas row is the same: composite it once.
-            if (cy == previousRow) {
+            if (!staged && cy == previousRow) {
                 std::memmove(out, previousOut, 3 * static_cast<size_t>(columns));
                 continue;
             }
@@ -927,17 +995,24 @@ void Render(uint8_t* destination, int32_t pitchBytes, int32_t x, int32_t y, int3
         rc.maskRow = tint ? maskPlane + static_cast<size_t>(maskRowIndex) * canvasW : nullptr;
 
         if (p.sampling == Sampling::Enlarge) {
-            // Canvas columns x .. x + ceil(columns / n) - 1, each finished once and written n times.
+            // Canvas columns x .. x + ceil(columns / n) - 1, each finished once and written n times,
+            // staged: into each of the output rows k .. k + repeat - 1 of canvas row cy.
             const int64_t n = p.n;
             const int64_t sourceColumns = (columns + n - 1) / n;
+            const int64_t repeat = ((k / n + 1) * n < p.rows ? (k / n + 1) * n : p.rows) - k;
             for (int64_t c0 = 0; c0 < sourceColumns; c0 += kChunk) {
                 const int32_t count = static_cast<int32_t>(sourceColumns - c0 < kChunk ? sourceColumns - c0 : kChunk);
                 for (int32_t i = 0; i < count; ++i)
                     columnBuffer[i] = p.x + static_cast<int32_t>(c0) + i;
                 CompositeChunk(rc, columnBuffer, count, true, enlargeBuffer);
                 const int64_t oEnd = (c0 + count) * n < columns ? (c0 + count) * n : columns;
-                Kernels().replicate(enlargeBuffer, n, out, c0 * n, oEnd, columns);
+                if (staged)
+                    WriteEnlarged(enlargeBuffer, n, c0, oEnd, out, pitchBytes, repeat, writeOut);
+                else
+                    Kernels().replicate(enlargeBuffer, n, out, c0 * n, oEnd, columns);
             }
+            if (staged)
+                k += repeat - 1;
             previousRow = cy;
             previousOut = out;
         } else if (p.sampling == Sampling::Reduce) {
@@ -966,6 +1041,9 @@ void Render(uint8_t* destination, int32_t pitchBytes, int32_t x, int32_t y, int3
             }
         }
     }
+    // Streaming stores are ordered with the caller's later stores and reads of the output.
+    if (writeOut != &CopyBytes)
+        _mm_sfence();
 }
 
 } // namespace tav::compose

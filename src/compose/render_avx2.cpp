@@ -382,9 +382,185 @@ void Avx2Replicate(const uint8_t* pixels, int64_t n, uint8_t* out, int64_t first
     }
 }
 
+// The state of a group of eight pixels while a stack is composited: the integer result (always
+// opaque: R, G, B, 0xFFFF), the floating one (d, da) and which of them is latest.
+struct StackGroup {
+    __m256i ir, ig, ib;
+    __m256 d[3], da;
+    __m256i isFloat;
+};
+
+// One entry over the group, as Avx2ColourSpan does it over a non-empty backdrop.
+template <int32_t Fm>
+inline void StackStep(StackGroup& gs, const StackEntry& e, int32_t i, const Quotient& kColour, const Quotient& kAlpha,
+                      const Quotient& kLuminance, __m256 opaqueAlpha) noexcept
+{
+    constexpr bool kTexture = Fm == engine::kTexturize || Fm == engine::kTexturize2;
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i r, g, b, a;
+    Deinterleave(e.row + 4 * i, r, g, b, a);
+    const __m256i drawn = _mm256_xor_si256(_mm256_cmpeq_epi32(a, zero), _mm256_set1_epi32(-1));
+    if (_mm256_testz_si256(drawn, drawn))
+        return;
+    // w = A, or A x (opacity + 1) / 256.
+    const __m256i w = e.opacity >= 255
+                          ? a
+                          : _mm256_srli_epi32(_mm256_mullo_epi32(a, _mm256_set1_epi32(static_cast<int32_t>(e.opacity + 1))), 8);
+    const __m256i opaqueCopy = e.mode == engine::kNormal
+                                   ? _mm256_and_si256(drawn, _mm256_cmpgt_epi32(w, _mm256_set1_epi32(0xFEFF)))
+                                   : zero;
+    const __m256i formula = _mm256_andnot_si256(opaqueCopy, drawn);
+    if (!_mm256_testz_si256(opaqueCopy, opaqueCopy)) {
+        gs.ir = _mm256_blendv_epi8(gs.ir, r, opaqueCopy);
+        gs.ig = _mm256_blendv_epi8(gs.ig, g, opaqueCopy);
+        gs.ib = _mm256_blendv_epi8(gs.ib, b, opaqueCopy);
+        gs.isFloat = _mm256_andnot_si256(opaqueCopy, gs.isFloat);
+    }
+    if (_mm256_testz_si256(formula, formula))
+        return;
+    const __m256 s[3] = {kColour(r), kColour(g), kColour(b)};
+    const __m256 sa = kAlpha(w);
+    __m256 l = _mm256_setzero_ps();
+    if constexpr (kTexture)
+        l = kLuminance(_mm256_add_epi32(_mm256_add_epi32(r, g), b));
+    __m256 d[3], da;
+    if (_mm256_movemask_ps(_mm256_castsi256_ps(gs.isFloat)) == 0xFF) {
+        d[0] = gs.d[0];
+        d[1] = gs.d[1];
+        d[2] = gs.d[2];
+        da = gs.da;
+    } else {
+        // The floating backdrop of an integer result: acc / 65280, alpha 0xFFFF / 65535.
+        const __m256 f = _mm256_castsi256_ps(gs.isFloat);
+        d[0] = _mm256_blendv_ps(kColour(gs.ir), gs.d[0], f);
+        d[1] = _mm256_blendv_ps(kColour(gs.ig), gs.d[1], f);
+        d[2] = _mm256_blendv_ps(kColour(gs.ib), gs.d[2], f);
+        da = _mm256_blendv_ps(opaqueAlpha, gs.da, f);
+    }
+    FormulaT<Fm, Avx2Ops>(s, sa, l, d, da);
+    const __m256 apply = _mm256_castsi256_ps(formula);
+    if (_mm256_movemask_ps(apply) == 0xFF) {
+        gs.d[0] = d[0];
+        gs.d[1] = d[1];
+        gs.d[2] = d[2];
+        gs.da = da;
+    } else {
+        for (int k = 0; k < 3; ++k)
+            gs.d[k] = _mm256_blendv_ps(gs.d[k], d[k], apply);
+        gs.da = _mm256_blendv_ps(gs.da, da, apply);
+    }
+    gs.isFloat = _mm256_or_si256(gs.isFloat, formula);
+}
+
+// G groups of eight pixels, [i, i + 8 G), through the stack. Each entry's formula ends in a division
+// that the next entry waits for, so the groups go through each entry side by side: their chains are
+// independent and overlap in the processor.
+template <int G>
+inline __m256i StackGroups(ChunkState& ch, const StackEntry* entries, int32_t entryCount, int32_t i,
+                           const Quotient& kColour, const Quotient& kAlpha, const Quotient& kLuminance,
+                           __m256 opaqueAlpha) noexcept
+{
+    StackGroup gs[G];
+    for (int g = 0; g < G; ++g) {
+        __m256i a;
+        Deinterleave(entries[0].row + 4 * (i + 8 * g), gs[g].ir, gs[g].ig, gs[g].ib, a);
+        gs[g].isFloat = _mm256_setzero_si256();
+        gs[g].d[0] = gs[g].d[1] = gs[g].d[2] = gs[g].da = _mm256_setzero_ps();
+    }
+    for (int32_t n = 1; n < entryCount; ++n) {
+        const StackEntry& e = entries[n];
+#define TAV_STACK_CASE(F)                                                                                           \
+    case F:                                                                                                         \
+        for (int g = 0; g < G; ++g)                                                                                 \
+            StackStep<F>(gs[g], e, i + 8 * g, kColour, kAlpha, kLuminance, opaqueAlpha);                            \
+        break;
+        switch (e.formula) {
+            TAV_STACK_CASE(engine::kMultiply)
+            TAV_STACK_CASE(engine::kScreen)
+            TAV_STACK_CASE(engine::kDarken)
+            TAV_STACK_CASE(engine::kLighten)
+            TAV_STACK_CASE(engine::kDifference)
+            TAV_STACK_CASE(engine::kExclusion)
+            TAV_STACK_CASE(engine::kOverlay)
+            TAV_STACK_CASE(engine::kHardLight)
+            TAV_STACK_CASE(engine::kSoftLight)
+            TAV_STACK_CASE(engine::kDodge)
+            TAV_STACK_CASE(engine::kBurn)
+            TAV_STACK_CASE(engine::kAdd)
+            TAV_STACK_CASE(engine::kSubtract)
+            TAV_STACK_CASE(engine::kTexturize)
+            TAV_STACK_CASE(engine::kTexturize2)
+        default:
+            for (int g = 0; g < G; ++g)
+                StackStep<engine::kNormal>(gs[g], e, i + 8 * g, kColour, kAlpha, kLuminance, opaqueAlpha);
+            break;
+        }
+#undef TAV_STACK_CASE
+    }
+    __m256i anyFloat = _mm256_setzero_si256();
+    const __m256i opaque = _mm256_set1_epi32(0xFFFF);
+    for (int g = 0; g < G; ++g) {
+        const int32_t at = i + 8 * g;
+        // Integer results back in pixel order: (R | G << 16, B | 0xFFFF << 16) per pixel.
+        const __m256i rg = _mm256_or_si256(gs[g].ir, _mm256_slli_epi32(gs[g].ig, 16));
+        const __m256i ba = _mm256_or_si256(gs[g].ib, _mm256_slli_epi32(opaque, 16));
+        const __m256i low = _mm256_unpacklo_epi32(rg, ba), high = _mm256_unpackhi_epi32(rg, ba);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(ch.acc + 4 * at), _mm256_permute2x128_si256(low, high, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(ch.acc + 4 * at + 16),
+                            _mm256_permute2x128_si256(low, high, 0x31));
+        for (int k = 0; k < 3; ++k)
+            _mm256_store_ps(ch.fr[k] + at, gs[g].d[k]);
+        _mm256_store_ps(ch.fr[3] + at, gs[g].da);
+        // isFloat as bytes 0 or 1.
+        const __m256i bit = _mm256_and_si256(gs[g].isFloat, _mm256_set1_epi32(1));
+        const __m256i words = _mm256_packs_epi32(bit, bit);
+        const __m256i bytes = _mm256_packus_epi16(words, words);
+        const __m128i flags = _mm_unpacklo_epi32(_mm256_castsi256_si128(bytes), _mm256_extracti128_si256(bytes, 1));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(ch.isFloat + at), flags);
+        anyFloat = _mm256_or_si256(anyFloat, gs[g].isFloat);
+    }
+    return anyFloat;
+}
+
+bool Avx2Stack(ChunkState& ch, const StackEntry* entries, int32_t entryCount, int32_t start, int32_t end)
+{
+    const Quotient kColour(65280.0f), kAlpha(65535.0f), kLuminance(195840.0f);
+    const __m256 opaqueAlpha = kAlpha(_mm256_set1_epi32(0xFFFF));
+    constexpr int kSideBySide = 4;
+    __m256i anyFloat = _mm256_setzero_si256();
+    int32_t i = start;
+    for (; i + 8 * kSideBySide <= end; i += 8 * kSideBySide)
+        anyFloat = _mm256_or_si256(anyFloat, StackGroups<kSideBySide>(ch, entries, entryCount, i, kColour, kAlpha,
+                                                                        kLuminance, opaqueAlpha));
+    for (; i < end; i += 8)
+        anyFloat = _mm256_or_si256(anyFloat,
+                                   StackGroups<1>(ch, entries, entryCount, i, kColour, kAlpha, kLuminance, opaqueAlpha));
+    return !_mm256_testz_si256(anyFloat, anyFloat);
+}
+
+// Streaming stores over the whole 64-byte lines; the partial lines at either end are plain copies, so
+// no line gets both kinds of store.
+void Avx2Stream(uint8_t* to, const uint8_t* from, size_t bytes) noexcept
+{
+    const size_t head = static_cast<size_t>(-reinterpret_cast<uintptr_t>(to)) & 63;
+    if (bytes < head + 64) {
+        std::memcpy(to, from, bytes);
+        return;
+    }
+    std::memcpy(to, from, head);
+    size_t i = head;
+    for (; i + 64 <= bytes; i += 64) {
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(to + i),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i)));
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(to + i + 32),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i + 32)));
+    }
+    std::memcpy(to + i, from + i, bytes - i);
+}
+
 RowKernels MakeAvx2Kernels() noexcept
 {
-    RowKernels k{&Avx2OpaqueNormal, &Avx2Background, &Avx2Pack, &Avx2PackMixed, &Avx2Replicate, {}, {}};
+    RowKernels k{&Avx2OpaqueNormal, &Avx2Background, &Avx2Pack, &Avx2PackMixed, &Avx2Replicate, &Avx2Stack, &Avx2Stream, {}, {}};
     k.colour[engine::kNormal] = &Avx2ColourSpan<engine::kNormal>;
     k.colour[engine::kMultiply] = &Avx2ColourSpan<engine::kMultiply>;
     k.colour[engine::kScreen] = &Avx2ColourSpan<engine::kScreen>;

@@ -1,6 +1,7 @@
 // Row kernels of the compositor that have a vector form, and the chunk state they work on.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/layers.h"
@@ -70,12 +71,35 @@ using PackMixedFn = void (*)(const ChunkState& chunk, uint8_t* out, int32_t coun
 using ReplicateFn = void (*)(const uint8_t* pixels, int64_t n, uint8_t* out, int64_t first, int64_t end,
                              int64_t columns);
 
+// One entry of a stack composited in registers: its canvas row at chunk pixel 0 (the chunk's pixels
+// are contiguous), its mode (0..18, no layer mask), formula (FormulaOf) and opacity.
+struct StackEntry {
+    const uint16_t* row;
+    int32_t mode;
+    int32_t formula;
+    uint32_t opacity;
+};
+
+// A stack over an opaque base, chunk pixels [start, end) in groups of 8 (start and end multiples of
+// 8): entries[0] gives (R, G, B, 0xFFFF), as the background or an occluding entry does; each entry
+// above it then does, per pixel, what the colour-span kernel does over a non-empty backdrop (A = 0
+// skipped, mode 0 with w >= 0xFF00 the opaque copy, else the formula). The group stays in registers
+// through every entry; acc, fr and isFloat get the final state. Returns true when some pixel got a
+// floating result.
+using StackFn = bool (*)(ChunkState& chunk, const StackEntry* entries, int32_t entryCount, int32_t start, int32_t end);
+
+// Copies bytes from the stage to an output row with stores that do not keep the lines in the cache
+// (the same bytes as memcpy); the render fences them before it returns.
+using StreamFn = void (*)(uint8_t* to, const uint8_t* from, size_t bytes) noexcept;
+
 struct RowKernels {
     OpaqueNormalFn opaqueNormal;
     BackgroundFn background;
     PackFn pack;
     PackMixedFn packMixed; // null: the finishing loop does it
     ReplicateFn replicate;
+    StackFn stack;   // null: the entries go one at a time
+    StreamFn stream; // null: memcpy
     FormulaSpanFn formula[engine::kModeCount]; // by formula number (FormulaOf); null where unused
     ColourSpanFn colour[engine::kModeCount];   // by formula number; null where there is none
 };

@@ -30,6 +30,9 @@ RenderExtent RenderSize(int32_t x, int32_t y, int32_t width, int32_t height) noe
 // Source pixels composited since load (each pixel of the visit list's stack counted once); read by
 // the benchmarks and tests to show that an enlargement composites each canvas pixel once.
 extern uint64_t compositedPixels;
+// Pixels composited in registers through their whole stack (RowKernels::stack); read by the tests to
+// show that they exercise that path.
+extern uint64_t stackedPixels;
 // Entry pixels left unread because a layer above hid them (each entry's pixel counted once).
 extern uint64_t occludedPixels;
 

@@ -204,17 +204,24 @@ void LoadRGBA32IntoLayer(Layer* layer, const uint8_t* source, int32_t pitchBytes
     const bool lock = layer->lockAlpha != 0;
     const bool simd = WeightedLoadSimdLevel() > 0;
     const size_t n = static_cast<size_t>(right - left);
+    // The plain load gives every pixel without looking at the old one; a large one streams its rows
+    // out, so the layer's lines are not read before they are written.
+    const bool stream = !weighted && !lock && ConversionSimdActive() &&
+                        static_cast<int64_t>(n) * 8 * (bottom - top) >= kStreamingBytes;
+    const PlainRowFn plainRow = stream ? &LoadRowPlainStreamAvx2 : PlainLoadRow(lock);
     for (int64_t ly = top; ly < bottom; ++ly) {
         const uint8_t* src = source + RowOffset(ly - y, pitchBytes) + static_cast<size_t>(left - x) * 4;
         uint16_t* dst = layer->pixels + static_cast<size_t>(ly) * static_cast<size_t>(layer->stride) +
                         static_cast<size_t>(left) * 4;
         const size_t planeIndex = weighted ? static_cast<size_t>(ly * canvasWidth + left) : 0;
         if (!weighted)
-            PlainLoadRow(lock)(src, dst, n, nullptr, nullptr);
+            plainRow(src, dst, n, nullptr, nullptr);
         else
             LoadRowWeighted(src, dst, n, texture ? texture + planeIndex : nullptr,
                             maskPlane ? maskPlane + planeIndex : nullptr, lock, simd);
     }
+    if (stream)
+        StoreFence();
 }
 
 // ---- RGB24 loads of the whole canvas --------------------------------------------------------------

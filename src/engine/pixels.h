@@ -114,6 +114,16 @@ void LoadRowPlainAvx2(const uint8_t* source, uint16_t* destination, size_t n, co
                       const uint16_t*) noexcept;
 void LoadRowPlainLockedAvx2(const uint8_t* source, uint16_t* destination, size_t n, const uint8_t*,
                             const uint16_t*) noexcept;
+// The same rows with streaming stores over the destination's whole 64-byte lines (plain stores for
+// the partial lines at either end): for whole-canvas copies whose destination would not stay in the
+// cache, as it is written without being read first. StoreFence() orders them after the last row (only
+// called where the AVX2 rows run).
+void RowRGBA64ToRGBA32StreamAvx2(const uint8_t* source, uint8_t* destination, size_t n) noexcept;
+void LoadRowPlainStreamAvx2(const uint8_t* source, uint16_t* destination, size_t n, const uint8_t*,
+                            const uint16_t*) noexcept;
+void StoreFence() noexcept;
+// Whole-canvas conversions and renders writing at least this many bytes use streaming stores.
+inline constexpr int64_t kStreamingBytes = int64_t{8} << 20;
 // Load weights from the mask alone (no texture plane): MaskLoadFactor(0xFFFF, M) for n mask values,
 // which is 0 for a high byte of 0 and M | 0xFF otherwise.
 void MaskWeightsAvx2(const uint16_t* mask, uint16_t* weights, size_t n) noexcept;

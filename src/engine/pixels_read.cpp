@@ -63,10 +63,18 @@ void GetRGBA64Layer(uint8_t* destination, int32_t pitchBytes, int32_t slot)
 
 int32_t GetRGBA32Layer(uint8_t* destination, int32_t pitchBytes, int32_t slot)
 {
+    // A canvas-sized working buffer is written with streaming stores: it would not stay in the cache,
+    // and so its lines are not read before they are written.
+    const bool stream = ConversionSimdActive() && int64_t{canvasWidth} * 4 * canvasHeight >= kStreamingBytes;
     const bool done = ForCanvasRows(FilledSlot(slot), destination, pitchBytes, 4,
-                                    [](const uint8_t* layerRow, uint8_t* hostRow, size_t n) {
-                                        RowRGBA64ToRGBA32(layerRow, hostRow, n);
+                                    [stream](const uint8_t* layerRow, uint8_t* hostRow, size_t n) {
+                                        if (stream)
+                                            RowRGBA64ToRGBA32StreamAvx2(layerRow, hostRow, n);
+                                        else
+                                            RowRGBA64ToRGBA32(layerRow, hostRow, n);
                                     });
+    if (stream)
+        StoreFence();
     return done ? canvasHeight : 0;
 }
 

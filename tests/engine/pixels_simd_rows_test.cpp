@@ -2,7 +2,9 @@
 // with many alpha-0 pixels, alpha locked and not.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -47,6 +49,39 @@ TEST(PixelRowsSimd, PlainRowsGiveTheScalarBytes)
             ASSERT_EQ(simd, scalar) << "lock " << lock;
         }
     }
+}
+
+// The streaming rows split a row at its destination's 64-byte lines: every start within a line and
+// lengths around one or more lines give the plain rows' bytes and touch nothing outside the row.
+TEST(PixelRowsSimd, StreamingRowsGiveThePlainRowsBytesAtEveryAlignment)
+{
+    if (!ConversionSimdActive())
+        GTEST_SKIP() << "no AVX2";
+    std::mt19937 random(9);
+    alignas(64) static uint8_t narrow[2][4 * 80 + 128];
+    alignas(64) static uint16_t wide[2][4 * 80 + 64];
+    for (size_t n : {size_t{0}, size_t{1}, size_t{7}, size_t{15}, size_t{16}, size_t{17}, size_t{33}, size_t{64}, size_t{79}})
+        for (size_t offset = 0; offset < 66; ++offset) {
+            SCOPED_TRACE(testing::Message() << n << " pixels at byte " << offset);
+            std::vector<uint8_t> source(8 * n + 1);
+            for (size_t i = 0; i < source.size(); ++i)
+                source[i] = i % 4 == 3 && random() % 3 == 0 ? 0 : static_cast<uint8_t>(random());
+            for (auto& row : narrow)
+                std::fill(std::begin(row), std::end(row), 0xEE);
+            RowRGBA64ToRGBA32Avx2(source.data(), narrow[0] + offset, n);
+            RowRGBA64ToRGBA32StreamAvx2(source.data(), narrow[1] + offset, n);
+            StoreFence();
+            ASSERT_TRUE(std::equal(std::begin(narrow[0]), std::end(narrow[0]), narrow[1]));
+            // The layer side: pixels of 8 bytes, so the offset counts 16-bit values.
+            if (offset >= 32)
+                continue;
+            for (auto& row : wide)
+                std::fill(std::begin(row), std::end(row), 0xABCD);
+            LoadRowPlainAvx2(source.data(), wide[0] + offset, n, nullptr, nullptr);
+            LoadRowPlainStreamAvx2(source.data(), wide[1] + offset, n, nullptr, nullptr);
+            StoreFence();
+            ASSERT_TRUE(std::equal(std::begin(wide[0]), std::end(wide[0]), wide[1]));
+        }
 }
 
 TEST(PixelRowsSimd, MaskWeightsGiveTheLoadWeightOfEveryMaskValue)
