@@ -19,11 +19,6 @@ bool ValidRGB(const uint8_t* src, int32_t width, int32_t height, int32_t srcStri
     return Valid(src, width, height, 3, srcStride) && Valid(dst, width, height, 3, dstStride) && src != dst;
 }
 
-inline int32_t Intensity(const uint8_t* p, bool byMaximum) noexcept
-{
-    return byMaximum ? std::max({p[0], p[1], p[2]}) : (p[0] + p[1] + p[2]) / 3;
-}
-
 } // namespace
 
 // Oil paint: in the window of each pixel the intensities (mean of the channels, or their maximum with

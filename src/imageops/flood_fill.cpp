@@ -23,10 +23,6 @@ inline uint8_t* At(uint8_t* p, int32_t stride, int32_t bpp, int32_t x, int32_t y
 {
     return p + static_cast<ptrdiff_t>(y) * stride + static_cast<ptrdiff_t>(x) * bpp;
 }
-inline const uint8_t* At(const uint8_t* p, int32_t stride, int32_t bpp, int32_t x, int32_t y) noexcept
-{
-    return p + static_cast<ptrdiff_t>(y) * stride + static_cast<ptrdiff_t>(x) * bpp;
-}
 
 // Squared distance over the channels of `channels` (bit i = byte i).
 inline int32_t Distance(const uint8_t* p, const int32_t (&ref)[3], uint32_t channels) noexcept

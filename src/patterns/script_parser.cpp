@@ -24,7 +24,6 @@ constexpr uint32_t Bit(Generator g) noexcept
     return 1u << static_cast<uint32_t>(g);
 }
 constexpr uint32_t kNoise = Bit(Generator::Value) | Bit(Generator::Gradient) | Bit(Generator::Cellular);
-constexpr uint32_t kAll = 0xFFFFu;
 
 struct GeneratorName {
     const char* name;
