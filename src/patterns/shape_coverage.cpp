@@ -13,18 +13,35 @@ namespace {
 
 bool settledSkipping = true;
 
+// floor and ceil inline for the coordinates of rows (the library calls cost about what a row's
+// stretch does); anything beyond the range of a 64-bit integer, NaN included, goes to the library.
+inline double FloorOf(double v) noexcept
+{
+    if (!(std::fabs(v) < 4e18))
+        return std::floor(v);
+    const double t = static_cast<double>(static_cast<int64_t>(v));
+    return t > v ? t - 1.0 : t;
+}
+inline double CeilOf(double v) noexcept
+{
+    if (!(std::fabs(v) < 4e18))
+        return std::ceil(v);
+    const double t = static_cast<double>(static_cast<int64_t>(v));
+    return t < v ? t + 1.0 : t;
+}
+
 // Rows top .. bottom of a shape reaching `reach` around the vertical extent, clipped to the image and
 // the shape's band.
 [[gnu::always_inline]] inline void RowRange(const ShapeCoverage& s, double low, double high, double reach, int32_t& top, int32_t& bottom) noexcept
 {
-    top = static_cast<int32_t>(std::max(static_cast<double>(std::max(s.clipTop, 0)), std::floor(low - reach)));
-    bottom = static_cast<int32_t>(std::min(static_cast<double>(std::min(s.clipBottom, s.h - 1)), std::ceil(high + reach)));
+    top = static_cast<int32_t>(std::max(static_cast<double>(std::max(s.clipTop, 0)), FloorOf(low - reach)));
+    bottom = static_cast<int32_t>(std::min(static_cast<double>(std::min(s.clipBottom, s.h - 1)), CeilOf(high + reach)));
 }
 
 [[gnu::always_inline]] inline void ColumnRange(double low, double high, int32_t w, int32_t& left, int32_t& right) noexcept
 {
-    left = static_cast<int32_t>(std::max(0.0, std::floor(low)));
-    right = static_cast<int32_t>(std::min(w - 1.0, std::ceil(high)));
+    left = static_cast<int32_t>(std::max(0.0, FloorOf(low)));
+    right = static_cast<int32_t>(std::min(w - 1.0, CeilOf(high)));
 }
 
 // The first row from y on that the shape visits: with settled pixels skipped, the next row holding
@@ -139,8 +156,8 @@ struct Full {
 {
     if (!(high - low > 2))
         return {};
-    return {static_cast<int32_t>(std::clamp(std::ceil(low) + 1, -1.0, w + 1.0)),
-            static_cast<int32_t>(std::clamp(std::floor(high) - 1, -1.0, w + 1.0))};
+    return {static_cast<int32_t>(std::clamp(CeilOf(low) + 1, -1.0, w + 1.0)),
+            static_cast<int32_t>(std::clamp(FloorOf(high) - 1, -1.0, w + 1.0))};
 }
 // The chord of half-width sqrt(half2) about c, less the margins.
 [[gnu::always_inline]] inline Full Chord(double c, double half2, int32_t w) noexcept
@@ -568,8 +585,8 @@ void ShapeCoverage::CapsuleTo(Out& out, double ax, double ay, double bx, double 
         double nearLow, nearHigh;
         if (!rows.Row(y, 0, nearLow, nearHigh))
             continue;
-        left = std::max(left, static_cast<int32_t>(std::max(-1.0, std::floor(nearLow) - 1)));
-        right = std::min(right, static_cast<int32_t>(std::min(w + 1.0, std::ceil(nearHigh) + 1)));
+        left = std::max(left, static_cast<int32_t>(std::max(-1.0, FloorOf(nearLow) - 1)));
+        right = std::min(right, static_cast<int32_t>(std::min(w + 1.0, CeilOf(nearHigh) + 1)));
         Full inside;
         if (rows.Row(y, 1, nearLow, nearHigh))
             inside = Inside(nearLow, nearHigh, w);
