@@ -564,7 +564,9 @@ void ShapeCoverage::CapsuleTo(Out& out, double ax, double ay, double bx, double 
     const double minX = std::min(ax, bx) - reach - 1, maxX = std::max(ax, bx) + reach + 1;
     const SegmentRows rows(ax, ay, bx, by, ux, uy, length, reach, r - 0.5);
     const double slope = ux / uy, strip = reach / std::fabs(uy) + 1;
-    for (int32_t y = RowFrom(out, top); y <= bottom && !Spent(); y = RowFrom(out, y + 1)) {
+    // Settled rows are skipped from the first on; the rest by the stretch check below, which costs one
+    // lookup where the next row's would cost two.
+    for (int32_t y = RowFrom(out, top); y <= bottom && !Spent(); ++y) {
         double low = minX, high = maxX;
         // Within the strip |(p - a) x u| < reach about the segment's line (and a pixel to spare).
         if (std::fabs(uy) > 1e-6) {
