@@ -457,10 +457,13 @@ bool ShapeCoverage::Check(const uint8_t* px) noexcept
     if (scannedAt - budget < scanEvery * region)
         return ready;
     if (!open.count) {
-        if (n >= UINT32_MAX || !open.Allocate(n + 1) || !openRow.Allocate(static_cast<size_t>(h) + 1)) {
+        tilesAcross = (w + (1 << kTileShift) - 1) >> kTileShift;
+        const size_t tiles = static_cast<size_t>(tilesAcross) * static_cast<size_t>((h + (1 << kTileShift) - 1) >> kTileShift);
+        if (n >= UINT32_MAX || !open.Allocate(n + 1) || !openRow.Allocate(static_cast<size_t>(h) + 1) || !tileOpen.Allocate(tiles)) {
             settleState = -1;
             return false;
         }
+        std::fill(tileOpen.data, tileOpen.data + tiles, uint16_t{1});
         // Everything open until scanned.
         for (size_t i = 0; i <= n; ++i)
             open.data[i] = static_cast<uint32_t>(i);
@@ -469,15 +472,24 @@ bool ShapeCoverage::Check(const uint8_t* px) noexcept
     }
     // Settled pixels stay settled while skipping holds, so the entries outside the region (and those
     // pointing into it past settled pixels) stay true.
+    // The tiles' flags: regions begin on a tile row, and a tile row the region ends inside stays flagged
+    // (its rows below were not scanned).
     int64_t settled = 0;
+    for (int32_t ty = regionTop >> kTileShift; ty <= regionBottom >> kTileShift; ++ty) {
+        uint16_t* tile = tileOpen.data + static_cast<size_t>(ty) * static_cast<size_t>(tilesAcross);
+        const bool whole = regionTop <= ty << kTileShift && std::min(h - 1, ((ty + 1) << kTileShift) - 1) <= regionBottom;
+        std::fill(tile, tile + tilesAcross, static_cast<uint16_t>(whole ? 0 : 1));
+    }
     for (int32_t y = regionTop; y <= regionBottom; ++y) {
         const uint32_t row = static_cast<uint32_t>(y) * static_cast<uint32_t>(w);
+        uint16_t* tile = tileOpen.data + static_cast<size_t>(y >> kTileShift) * static_cast<size_t>(tilesAcross);
         for (uint32_t i = row; i < row + static_cast<uint32_t>(w); ++i) {
             uint32_t p;
             std::memcpy(&p, px + static_cast<size_t>(i) * 4, 4);
             const bool done = p == settleValue;
             open.data[i] = done ? i + 1 : i;
             settled += done;
+            tile[(i - row) >> kTileShift] |= static_cast<uint16_t>(!done);
         }
         openRow.data[y] = static_cast<uint32_t>(y);
     }
@@ -564,6 +576,13 @@ void ShapeCoverage::CapsuleTo(Out& out, double ax, double ay, double bx, double 
     const double minX = std::min(ax, bx) - reach - 1, maxX = std::max(ax, bx) + reach + 1;
     const SegmentRows rows(ax, ay, bx, by, ux, uy, length, reach, r - 0.5);
     const double slope = ux / uy, strip = reach / std::fabs(uy) + 1;
+    // A segment over settled tiles only changes nothing.
+    if constexpr (Out::kSkip) {
+        int32_t left, right;
+        ColumnRange(minX, maxX, w, left, right);
+        if (top > bottom || left > right || out.skip->TilesSettled(left, top, right, bottom))
+            return;
+    }
     // Settled rows are skipped from the first on; the rest by the stretch check below, which costs one
     // lookup where the next row's would cost two.
     for (int32_t y = RowFrom(out, top); y <= bottom && !Spent(); ++y) {

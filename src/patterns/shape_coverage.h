@@ -151,6 +151,16 @@ struct ShapeCoverage {
     bool IsOpen(uint32_t i) const noexcept { return open.data[i] == i; }
     // The first row >= y still holding an unsettled pixel (h when none).
     int32_t NextOpenRow(int32_t y) noexcept;
+    // Whether every tile meeting the columns left .. right of rows top .. bottom was settled when last
+    // scanned (all four within the picture).
+    bool TilesSettled(int32_t left, int32_t top, int32_t right, int32_t bottom) const noexcept
+    {
+        for (int32_t ty = top >> kTileShift; ty <= bottom >> kTileShift; ++ty)
+            for (int32_t tx = left >> kTileShift; tx <= right >> kTileShift; ++tx)
+                if (tileOpen.data[static_cast<size_t>(ty) * static_cast<size_t>(tilesAcross) + static_cast<size_t>(tx)])
+                    return false;
+        return true;
+    }
     // The last scan of the whole picture found every pixel settled, and skipping holds: shapes of the
     // run's colour can change nothing more.
     bool AllSettled() noexcept;
@@ -159,6 +169,11 @@ private:
     // Union-find over pixel indices (w x h + 1 entries) and rows (h + 1): an entry is its own index
     // while the pixel (row) holds an unsettled pixel, else it points further on.
     Buffer<uint32_t> open, openRow;
+    // Whether each 16 x 16 tile held an unsettled pixel at the last scan of its rows (1 until scanned),
+    // so a small shape over settled tiles is passed over without a lookup per row.
+    static constexpr int32_t kTileShift = 4;
+    Buffer<uint16_t> tileOpen;
+    int32_t tilesAcross = 0;
     uint32_t settleValue = 0;
     int32_t settleState = 0; // 0 no ink yet, 1 skipping, -1 ended for the run
     int32_t regionTop = 0, regionBottom = -1;
