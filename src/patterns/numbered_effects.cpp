@@ -248,11 +248,10 @@ struct Painter {
     {
         Flush();
         pending = MakeInk(colour, opacity);
-        if (shape.Prepare(pending)) {
-            if (!regionBegun)
-                shape.BeginRegion(0, im.h - 1), regionBegun = true;
-            shape.skipping = shape.Check(im.px);
-        }
+        const bool live = shape.Prepare(pending);
+        if (live && !regionBegun)
+            shape.BeginRegion(0, im.h - 1), regionBegun = true;
+        shape.skipping = live && shape.Check(im.px);
     }
     bool regionBegun = false;
     void Merge() noexcept

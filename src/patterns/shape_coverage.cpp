@@ -87,11 +87,11 @@ struct PlaneOut {
     int32_t y = 0;
     // Marks row y's columns left .. right and gives the stretch of it already full (nothing there
     // can change).
-    ShapeCoverage::Reach Row(int32_t row, int32_t left, int32_t right) noexcept
+    ShapeCoverage::Reach Row(int32_t line, int32_t left, int32_t right) noexcept
     {
         if (left > right)
             return {1, 0};
-        y = row;
+        y = line;
         shape.Mark(y, left, right);
         return shape.solid.data[y];
     }
@@ -205,7 +205,7 @@ struct SegmentRows {
         double from = -1e18, to = 1e18;
         const double across = py * ux, along = py * uy;
         if (levelY) {
-            if (-across < -R || -across > R)
+            if (std::fabs(across) > R)
                 return low <= high;
         } else {
             const double l = (across - R) * overUy, h = (across + R) * overUy;
@@ -405,7 +405,7 @@ bool ShapeCoverage::Begin(int32_t width, int32_t height)
     if (!reached.Allocate(rows) || !solid.Allocate(rows))
         return false;
     std::fill(reached.data, reached.data + rows, Reach{INT32_MAX, -1});
-    std::fill(solid.data, solid.data + std::max(height, 0), Reach{1, 0});
+    std::fill(solid.data, solid.data + rows, Reach{1, 0});
     firstRow = INT32_MAX, lastRow = -1;
     settleState = 0, skipping = false, ready = false, wholeSettled = false;
     regionTop = 0, regionBottom = -1;
@@ -471,9 +471,8 @@ bool ShapeCoverage::Check(const uint8_t* px) noexcept
             openRow.data[y] = static_cast<uint32_t>(y);
     }
     // Settled pixels stay settled while skipping holds, so the entries outside the region (and those
-    // pointing into it past settled pixels) stay true.
-    // The tiles' flags: regions begin on a tile row, and a tile row the region ends inside stays flagged
-    // (its rows below were not scanned).
+    // pointing into it past settled pixels) stay true. Regions begin on a tile row; a tile row the region
+    // ends inside stays flagged (its rows below were not scanned).
     int64_t settled = 0;
     for (int32_t ty = regionTop >> kTileShift; ty <= regionBottom >> kTileShift; ++ty) {
         uint16_t* tile = tileOpen.data + static_cast<size_t>(ty) * static_cast<size_t>(tilesAcross);
@@ -575,7 +574,8 @@ void ShapeCoverage::CapsuleTo(Out& out, double ax, double ay, double bx, double 
     RowRange(*this, std::min(ay, by), std::max(ay, by), reach + 1, top, bottom);
     const double minX = std::min(ax, bx) - reach - 1, maxX = std::max(ax, bx) + reach + 1;
     const SegmentRows rows(ax, ay, bx, by, ux, uy, length, reach, r - 0.5);
-    const double slope = ux / uy, strip = reach / std::fabs(uy) + 1;
+    const bool steep = std::fabs(uy) > 1e-6;
+    const double slope = steep ? ux / uy : 0.0, strip = steep ? reach / std::fabs(uy) + 1 : 0.0;
     // A segment over settled tiles only changes nothing.
     if constexpr (Out::kSkip) {
         int32_t left, right;
@@ -588,9 +588,9 @@ void ShapeCoverage::CapsuleTo(Out& out, double ax, double ay, double bx, double 
     for (int32_t y = RowFrom(out, top); y <= bottom && !Spent(); ++y) {
         double low = minX, high = maxX;
         // Within the strip |(p - a) x u| < reach about the segment's line (and a pixel to spare).
-        if (std::fabs(uy) > 1e-6) {
-            const double xLine = ax + (y - ay) * slope, half = strip;
-            low = std::max(low, xLine - half), high = std::min(high, xLine + half);
+        if (steep) {
+            const double xLine = ax + (y - ay) * slope;
+            low = std::max(low, xLine - strip), high = std::min(high, xLine + strip);
         }
         int32_t left, right;
         ColumnRange(low, high, w, left, right);

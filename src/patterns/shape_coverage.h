@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "engine/buffer.h"
@@ -57,8 +56,8 @@ struct Ink {
 // of the run merges that one colour normally, its shapes may skip those pixels and the rows that hold
 // no other: the picture is the same, and a picture covered many times over costs what its last
 // unsettled pixels cost. The settled pixels are found by scanning the picture (a region of it) once
-// the shapes have evaluated twice its pixels since the last scan, and skipped while at least half of
-// it has settled. Off evaluates every pixel of every shape (for tests).
+// the shapes have done enough work there for pixels to settle, and skipped while at least half of it
+// has settled. Off evaluates every pixel of every shape (for tests).
 void UseSettledSkipping(bool on) noexcept;
 
 struct ShapeCoverage {
